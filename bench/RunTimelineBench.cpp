@@ -1,5 +1,5 @@
 // Where the wall time of one buffered pocket run goes, phase by phase: the
-// pocket of EngineCutBench (every variant, 1, 8 and 16 threads), cut
+// pocket of EngineCutBench (every variant, 1, 8 and 16 threads; ball level also at 0.05 mm), cut
 // ENGINE_CUT_RUNS times (6 unless set) alternately with the bare height
 // field, and per run the facade's three calls timed from here with the
 // process's minor page faults. With the simulation built with the
@@ -244,7 +244,8 @@ void BM_RunTimeline(benchmark::State& state)
 {
     const Variant& variant = kVariants[state.range(0)];
     const int threads = int(state.range(1));
-    EngineJob job(1, kSpacing, variant.shape);
+    const int micrometres = int(state.range(2));
+    EngineJob job(1, float(micrometres) * 1e-3f, variant.shape);
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = threads;
     const std::vector<Move> moves = Pocket(variant.ramp);
     job.NewStock();
@@ -301,8 +302,8 @@ void BM_RunTimeline(benchmark::State& state)
             load[0] = 0.0;
         std::fclose(f);
     }
-    std::printf("\n%s, %d threads: medians of %d runs, us unless named (load %.1f)%s\n", variant.name,
-                threads, Runs(), load[0],
+    std::printf("\n%s, %d um, %d threads: medians of %d runs, us unless named (load %.1f)%s\n", variant.name,
+                micrometres, threads, Runs(), load[0],
                 marked ? "" : "; simulation built without QN_RUN_TIMELINE: facade calls only");
     phases.Print();
     if (marked)
@@ -314,8 +315,10 @@ void BM_RunTimeline(benchmark::State& state)
     state.SetLabel(variant.name);
 }
 BENCHMARK(BM_RunTimeline)
-    ->ArgNames({"variant", "threads"})
-    ->ArgsProduct({{0, 1, 2, 3}, {1, 8, 16}})
+    ->ArgNames({"variant", "threads", "spacing_um"})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 8, 16}, {100}})
+    ->Args({0, 1, 50})
+    ->Args({0, 8, 50})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

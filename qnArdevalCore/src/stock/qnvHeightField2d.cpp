@@ -1,5 +1,7 @@
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
 
+#include <misc/qnHugePages.h>
+
 #include <misc/qnException.h>
 #include <misc/qnstring.h>
 
@@ -88,6 +90,7 @@ void qnvHeightField2d::Init(const Scaling& x, const Scaling& y, float baseHeight
         throw misc::qnException(0, L"2D height-field is too big. Please try again with a lower precision.");
     try
     {
+        misc::ReserveOnHugePages(m_elements, static_cast<std::size_t>(count));
         m_elements.resize(static_cast<std::size_t>(count));
     }
     catch (const std::bad_alloc&)
