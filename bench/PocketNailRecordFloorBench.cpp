@@ -25,12 +25,15 @@
 // against the field (removed volume within 1e-5 relative) and their records
 // against the engine's, every field of every nail, and the floats against
 // the engine's heights. At exit one table gives floor / field, engine / floor,
-// engine / field and records / floats per variant and thread count.
+// engine / field and records / floats per variant and thread count (ball
+// level also at 0.05 mm, where the nails no longer fit the caches).
 #include "EngineCutPocket.h"
 
 #include "../qnArdevalCore/SolidIntersection/src/qnvSIGridIndex.h"
 
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
+
+#include <misc/qnHugePages.h>
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +46,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -361,6 +365,8 @@ public:
     NailRecordFloor(const Scaling& x, const Scaling& y) : m_x(x), m_y(y) {}
     void Reset(const std::vector<qnvSurfaceElement>& fresh)
     {
+        // On huge pages, as the engine's nail array.
+        misc::ReserveOnHugePages(m_nails, fresh.size());
         if constexpr (std::is_same<Nail, qnvSurfaceElement>::value)
             m_nails = fresh;
         else
@@ -727,7 +733,7 @@ public:
         static FloorSummary summary;
         return summary;
     }
-    std::map<std::pair<int, int>, Row> rows; // (variant, threads)
+    std::map<std::tuple<int, int, int>, Row> rows; // (variant, spacing um, threads)
 
     ~FloorSummary()
     {
@@ -745,15 +751,16 @@ public:
                     "records: the floor without block maxima; maxima: with them; floor: the faster of the two;\n"
                     "heights: the records' form on a float per nail (rec/hgt: what the record's size costs)\n",
                     Runs(), load[0], load[1], load[2]);
-        std::printf("%-11s %3s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %7s %7s %7s\n", "variant", "thr", "engine",
+        std::printf("%-11s %4s %3s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %7s %7s %7s\n", "variant", "um", "thr",
+                    "engine",
                     "field", "records", "maxima", "floor", "heights", "flr/fld", "eng/flr", "eng/fld", "rec/hgt", "eng x",
                     "fld x", "flr x");
         for (const auto& [key, row] : rows)
         {
-            const auto one = rows.find({key.first, 1});
+            const auto one = rows.find({std::get<0>(key), std::get<1>(key), 1});
             const bool has = one != rows.end();
-            std::printf("%-11s %3d %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.3f %8.3f %8.3f %8.3f %7.2f %7.2f %7.2f\n",
-                        kVariants[key.first].name, key.second, row.engine, row.field, row.records, row.maxima,
+            std::printf("%-11s %4d %3d %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.3f %8.3f %8.3f %8.3f %7.2f %7.2f %7.2f\n",
+                        kVariants[std::get<0>(key)].name, std::get<1>(key), std::get<2>(key), row.engine, row.field, row.records, row.maxima,
                         row.floor, row.heights, row.floorOverField, row.engineOverFloor, row.engineOverField,
                         row.recordsOverHeights,
                         has ? one->second.engine / row.engine : 0.0, has ? one->second.field / row.field : 0.0,
@@ -794,9 +801,9 @@ bool CheckFloor(benchmark::State& state, const char* name, const Variant& varian
     return true;
 }
 
-template <Shape S> void RunFloorCase(benchmark::State& state, const Variant& variant, int threads)
+template <Shape S> void RunFloorCase(benchmark::State& state, const Variant& variant, int threads, int micrometres)
 {
-    EngineJob job(1, kSpacing, variant.shape);
+    EngineJob job(1, float(micrometres) * 1e-3f, variant.shape);
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = threads;
     const std::vector<Move> moves = Pocket(variant.ramp);
     // The floor scans moves along one scan axis only, as the pocket's are.
@@ -850,7 +857,7 @@ template <Shape S> void RunFloorCase(benchmark::State& state, const Variant& var
                           Median(maximaMs),       Median(floorMs),         Median(heightsMs),
                           Median(floorOverField), Median(engineOverFloor), Median(engineOverField),
                           Median(recordsOverHeights)};
-    FloorSummary::Get().rows[{int(&variant - kVariants), threads}] = row;
+    FloorSummary::Get().rows[{int(&variant - kVariants), micrometres, threads}] = row;
     state.counters["engine ms"] = row.engine;
     state.counters["field ms"] = row.field;
     state.counters["records ms"] = row.records;
@@ -880,14 +887,17 @@ void BM_NailRecordFloor(benchmark::State& state)
 {
     const Variant& variant = kVariants[state.range(0)];
     const int threads = int(state.range(1));
+    const int micrometres = int(state.range(2));
     if (variant.shape == Shape::Ball)
-        RunFloorCase<Shape::Ball>(state, variant, threads);
+        RunFloorCase<Shape::Ball>(state, variant, threads, micrometres);
     else
-        RunFloorCase<Shape::Flat>(state, variant, threads);
+        RunFloorCase<Shape::Flat>(state, variant, threads, micrometres);
 }
 BENCHMARK(BM_NailRecordFloor)
-    ->ArgNames({"variant", "threads"})
-    ->ArgsProduct({{0, 1, 2, 3}, {1, 2, 4, 8, 16}})
+    ->ArgNames({"variant", "threads", "spacing_um"})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 2, 4, 8, 16}, {100}})
+    ->Args({0, 1, 50})
+    ->Args({0, 8, 50})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
