@@ -751,20 +751,20 @@ public:
                     "records: the floor without block maxima; maxima: with them; floor: the faster of the two;\n"
                     "heights: the records' form on a float per nail (rec/hgt: what the record's size costs)\n",
                     Runs(), load[0], load[1], load[2]);
-        std::printf("%-11s %4s %3s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %7s %7s %7s\n", "variant", "um", "thr",
-                    "engine",
-                    "field", "records", "maxima", "floor", "heights", "flr/fld", "eng/flr", "eng/fld", "rec/hgt", "eng x",
-                    "fld x", "flr x");
+        std::printf("%-11s %4s %3s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %7s %7s %7s\n", "variant", "um",
+                    "thr", "engine", "field", "records", "maxima", "floor", "heights", "flr/fld", "eng/flr",
+                    "eng/fld", "rec/hgt", "eng x", "fld x", "flr x");
         for (const auto& [key, row] : rows)
         {
             const auto one = rows.find({std::get<0>(key), std::get<1>(key), 1});
             const bool has = one != rows.end();
-            std::printf("%-11s %4d %3d %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.3f %8.3f %8.3f %8.3f %7.2f %7.2f %7.2f\n",
-                        kVariants[std::get<0>(key)].name, std::get<1>(key), std::get<2>(key), row.engine, row.field, row.records, row.maxima,
-                        row.floor, row.heights, row.floorOverField, row.engineOverFloor, row.engineOverField,
-                        row.recordsOverHeights,
-                        has ? one->second.engine / row.engine : 0.0, has ? one->second.field / row.field : 0.0,
-                        has ? one->second.floor / row.floor : 0.0);
+            std::printf("%-11s %4d %3d %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.3f %8.3f %8.3f %8.3f %7.2f "
+                        "%7.2f %7.2f\n",
+                        kVariants[std::get<0>(key)].name, std::get<1>(key), std::get<2>(key), row.engine,
+                        row.field, row.records, row.maxima, row.floor, row.heights, row.floorOverField,
+                        row.engineOverFloor, row.engineOverField, row.recordsOverHeights,
+                        has ? one->second.engine / row.engine : 0.0,
+                        has ? one->second.field / row.field : 0.0, has ? one->second.floor / row.floor : 0.0);
         }
         std::fflush(stdout);
     }
@@ -801,7 +801,8 @@ bool CheckFloor(benchmark::State& state, const char* name, const Variant& varian
     return true;
 }
 
-template <Shape S> void RunFloorCase(benchmark::State& state, const Variant& variant, int threads, int micrometres)
+template <Shape S>
+void RunFloorCase(benchmark::State& state, const Variant& variant, int threads, int micrometres)
 {
     EngineJob job(1, float(micrometres) * 1e-3f, variant.shape);
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = threads;

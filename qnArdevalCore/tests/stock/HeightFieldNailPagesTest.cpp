@@ -72,8 +72,8 @@ TEST(HeightFieldNailPages, TheNailArrayIsAdvisedForHugePagesAndKeepsDefaultNails
     Ardeval::qnvHeightField2d field;
     for (const Case c : {Case{1001, 1001}, Case{300, 400}, Case{1501, 700}})
     {
-        field.Init(Scaling(c.nx, 0.1f, 0.1f * float(c.nx - 1), 0.0f), Scaling(c.ny, 0.1f, 0.1f * float(c.ny - 1), 0.0f),
-                   5.0f);
+        field.Init(Scaling(c.nx, 0.1f, 0.1f * float(c.nx - 1), 0.0f),
+                   Scaling(c.ny, 0.1f, 0.1f * float(c.ny - 1), 0.0f), 5.0f);
         const auto& nails = field.GetElements();
         ASSERT_EQ(nails.size(), std::size_t(c.nx) * std::size_t(c.ny));
         const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(nails.data());
