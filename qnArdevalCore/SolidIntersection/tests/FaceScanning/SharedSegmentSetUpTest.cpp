@@ -5,7 +5,8 @@
 // and in whichever order the divisions come, over random positions,
 // orientations (upright, lying as in the side nail families, tilted, upside
 // down), level, ramping and plunging moves, random grids and 1 to 8
-// divisions; builders are reused, as the sweepers reuse them.
+// divisions, two grids a move; builders are reused, as the sweepers reuse
+// them.
 #include "SolidIntersection/FaceScanning/qnvHalfSphereSegments.h"
 #include "SolidIntersection/FaceScanning/qnvSILineShare.h"
 #include "SolidIntersection/FaceScanning/qnvSharedSetup.h"
@@ -48,6 +49,7 @@ struct GridShape
     float originX;
     float originY;
     float step;
+    float rowStep;
 };
 
 qnvSweepGrid GridOf(const GridShape& g, int divisions, int division)
@@ -60,7 +62,7 @@ qnvSweepGrid GridOf(const GridShape& g, int divisions, int division)
                                               g.originY),
         FieldInterleaving(divisions, division));
     grid.stepA = g.step;
-    grid.stepB = g.step;
+    grid.stepB = g.rowStep;
     return grid;
 }
 
@@ -78,6 +80,7 @@ GridShape RandomGrid(std::mt19937& rng)
     g.originY = origin(rng);
     // The step is the field's precision; sometimes far below the spacing.
     g.step = std::uniform_int_distribution<int>(0, 2)(rng) == 0 ? 1e-4f : std::min(g.columnSpacing, g.rowSpacing);
+    g.rowStep = g.step;
     return g;
 }
 
@@ -225,12 +228,42 @@ void CompareMove(std::mt19937& rng, const GridShape& g, int divisions, qnvSILine
     const int count = std::uniform_int_distribution<int>(1, 6)(rng);
     for (int i = 0; i < count; ++i)
         builds.push_back(RandomBuild(rng, g));
-    // A build repeated within the move reads its own slot again.
-    builds.push_back(builds.front());
+    // A build repeated within the move reads its own slot again; its near
+    // twins (one input turned or one ULP off) must not read it.
+    const Build b0 = builds.front();
+    builds.push_back(b0);
+    std::vector<Build> twins(6, b0);
+    twins[0].moves = 2;
+    twins[0].second = RandomMove(rng);
+    twins[1].moves = std::max(1, b0.moves);
+    twins[1].first = Unit(b0.first.x, b0.first.y, b0.first.z + 0.25f);
+    twins[2].centre.y = std::nextafter(b0.centre.y, 1e30f);
+    twins[3].centre.x = std::nextafter(b0.centre.x, -1e30f);
+    twins[4].orientation = RandomOrientation(rng);
+    twins[5].moves = b0.moves == 0 ? 1 : 0;
+    for (const Build& t : twins)
+    {
+        builds.push_back(b0);
+        builds.push_back(t);
+    }
     share.Reset();
+    // A second grid of the move (another nail family) with the rows moved
+    // or the step changed must not read the first grid's slots.
+    GridShape other = g;
+    if (std::uniform_int_distribution<int>(0, 1)(rng) == 0)
+        other.originY += 0.37f * g.rowSpacing;
+    else
+        other.rowStep = g.rowStep == 1e-4f ? g.rowSpacing : 1e-4f;
+    std::vector<std::pair<int, const GridShape*>> runs;
     for (const int d : order)
     {
-        const qnvSweepGrid grid = GridOf(g, divisions, d);
+        runs.emplace_back(d, &g);
+        runs.emplace_back(d, &other);
+    }
+    for (const auto& run : runs)
+    {
+        const int d = run.first;
+        const qnvSweepGrid grid = GridOf(*run.second, divisions, d);
         std::unique_ptr<qnvSIColumnShare> side(new qnvSIColumnShare);
         side->share = &share;
         const float radius = builds.front().radius;
