@@ -64,6 +64,13 @@ public:
         std::memcpy(&bits, &value, sizeof bits);
         Add(bits);
     }
+    // n words at once (the bits of n 32-bit values).
+    void AddWords(const void* words, std::size_t n)
+    {
+        if (m_count + n <= kWords)
+            std::memcpy(m_words + m_count, words, n * sizeof(std::uint32_t));
+        m_count += n;
+    }
     bool IsFull() const { return m_count > kWords; }
     const std::uint32_t* Words() const { return m_words; }
     std::size_t Count() const { return m_count; }
@@ -177,12 +184,20 @@ private:
     static constexpr std::uint64_t kReady = 2;
     static constexpr int kProbes = 8;
 
+    // Two words a step; the high half mixes best.
     static std::uint32_t Hash(const std::uint32_t* key, std::size_t words)
     {
-        std::uint32_t h = 2166136261u;
-        for (std::size_t i = 0; i < words; ++i)
-            h = (h ^ key[i]) * 16777619u;
-        return (h ^ h >> 15) & 0xffffffffu;
+        std::uint64_t h = 0x9e3779b97f4a7c15ull ^ words;
+        std::size_t i = 0;
+        for (; i + 2 <= words; i += 2)
+        {
+            std::uint64_t pair;
+            std::memcpy(&pair, key + i, sizeof pair);
+            h = (h ^ pair) * 0xff51afd7ed558ccdull;
+        }
+        if (i < words)
+            h = (h ^ key[i]) * 0xff51afd7ed558ccdull;
+        return std::uint32_t(h >> 32);
     }
 
     // States of other epochs are free; the first epoch is 1.

@@ -15,6 +15,7 @@
 
 #include <cadcam/qnTPoint.h>
 
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -46,33 +47,36 @@ template <class Scanner> qnvSIColumnShare* SetupShareOf(const Scanner& scanner)
 // The grid's words but its division.
 inline void AddGridKey(qnvSIShareKey& key, const qnvSweepGrid& grid)
 {
-    for (const ArdevalUtil::qnFieldCoordinateScaling* a : {&grid.firstAxis, &grid.rowAxis.scaling})
-    {
-        key.Add(a->count);
-        key.Add(a->spacing);
-        key.Add(a->length);
-        key.Add(a->origin);
-    }
-    key.Add(grid.stepA);
-    key.Add(grid.stepB);
+    const ArdevalUtil::qnFieldCoordinateScaling& a = grid.firstAxis;
+    const ArdevalUtil::qnFieldCoordinateScaling& r = grid.rowAxis.scaling;
+    std::uint32_t words[10];
+    std::memcpy(words + 0, &a.count, 4);
+    std::memcpy(words + 1, &a.spacing, 4);
+    std::memcpy(words + 2, &a.length, 4);
+    std::memcpy(words + 3, &a.origin, 4);
+    std::memcpy(words + 4, &r.count, 4);
+    std::memcpy(words + 5, &r.spacing, 4);
+    std::memcpy(words + 6, &r.length, 4);
+    std::memcpy(words + 7, &r.origin, 4);
+    std::memcpy(words + 8, &grid.stepA, 4);
+    std::memcpy(words + 9, &grid.stepB, 4);
+    key.AddWords(words, 10);
 }
 
 inline void AddPointKey(qnvSIShareKey& key, const cadcam::qnTPoint3d<float>& p)
 {
-    key.Add(p.x);
-    key.Add(p.y);
-    key.Add(p.z);
+    const float words[3] = {p.x, p.y, p.z};
+    key.AddWords(words, 3);
 }
 
 inline void AddDirectionsKey(qnvSIShareKey& key, const qnvUnitVectorDirections& u)
 {
-    key.Add(u.x);
-    key.Add(u.y);
-    key.Add(u.z);
-    key.Add(u.xyDirection.x);
-    key.Add(u.xyDirection.y);
-    key.Add((u.yIsZero ? 1u : 0u) | (u.xIsZero ? 2u : 0u) | (u.isVertical ? 4u : 0u) | (u.zIsZero ? 8u : 0u) |
-            (u.pointsUp ? 16u : 0u));
+    std::uint32_t words[6];
+    const float v[5] = {u.x, u.y, u.z, u.xyDirection.x, u.xyDirection.y};
+    std::memcpy(words, v, sizeof v);
+    words[5] = (u.yIsZero ? 1u : 0u) | (u.xIsZero ? 2u : 0u) | (u.isVertical ? 4u : 0u) | (u.zIsZero ? 8u : 0u) |
+               (u.pointsUp ? 16u : 0u);
+    key.AddWords(words, 6);
 }
 
 // build() on the builder, whose segments read `grid`, once for the move's
