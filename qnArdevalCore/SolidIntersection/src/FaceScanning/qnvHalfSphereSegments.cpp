@@ -339,16 +339,24 @@ void qnvHalfSphereSegments::Save(std::uint32_t* out) const
 void qnvHalfSphereSegments::Load(const std::uint32_t* in, const FieldInterleaving& interleaving)
 {
     in = outline.LoadShape(in);
-    outline.MapToDivision(interleaving);
     for (int i = 0; i < 3; ++i)
     {
         in = cap[i].LoadShape(in);
-        cap[i].MapToDivision(interleaving);
         in = capLine[i].LoadShape(in);
-        capLine[i].MapToDivision(interleaving);
     }
     for (int i = 0; i < 3; ++i)
         capIsLine[i] = (*in & 1u << i) != 0;
+    MapRows(interleaving);
+}
+
+void qnvHalfSphereSegments::MapRows(const FieldInterleaving& interleaving)
+{
+    outline.MapToDivision(interleaving);
+    for (int i = 0; i < 3; ++i)
+    {
+        cap[i].MapToDivision(interleaving);
+        capLine[i].MapToDivision(interleaving);
+    }
     UpdateEmpty();
 }
 

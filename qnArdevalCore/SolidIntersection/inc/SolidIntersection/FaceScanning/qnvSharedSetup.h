@@ -8,8 +8,9 @@
 // non-empty loads them and takes the ranges to its rows, which gives the
 // very segments its own build gives. Any other division builds itself.
 //
-// A builder gives SetGrid, Save, Load and kWords (at most the payload). The
-// caller fills the share's setupKey with every input of the build first.
+// A builder gives SetGrid, Save, Load, MapRows and kWords (at most the
+// payload). The caller fills the share's setupKey with every input of the
+// build first.
 #include "SolidIntersection/FaceScanning/qnvSILineShare.h"
 #include "SolidIntersection/Sweepers/qnvSIVectorDirections.h"
 
@@ -116,6 +117,14 @@ bool BuildShared(qnvSIColumnShare& share, const qnvSweepGrid& grid, Builder& bui
         if (!failed)
             builder.Save(slot.Payload());
         setups.Publish(slot, failed);
+        if (failed || !slot.log.HoldsFor(grid.rowAxis.interleaving))
+        {
+            build();
+            return false;
+        }
+        // The builder holds the field's build already.
+        builder.MapRows(grid.rowAxis.interleaving);
+        return true;
     }
     if (slot.IsOwn() || !slot.log.HoldsFor(grid.rowAxis.interleaving))
     {
