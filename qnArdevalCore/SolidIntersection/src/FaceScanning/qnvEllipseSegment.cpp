@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <sstream>
 #include <utility>
@@ -240,6 +241,38 @@ bool qnvEllipseSegment::AddShareKey(qnvSIShareKey& key) const
         key.Add(v);
     key.Add((axisMostlyX ? 1u : 0u) | (acceptLevelChord ? 2u : 0u) | (isFull ? 4u : 0u));
     return true;
+}
+
+std::uint32_t* qnvEllipseSegment::SaveShape(std::uint32_t* out) const
+{
+    out = SaveBase(out);
+    const float v[14] = {minorAxis.x, minorAxis.y, center.x, center.y, arcStart.x, arcStart.y, arcEnd.x,
+                         arcEnd.y, minor, minorSquared, major, majorSquared, axisRatio, axisRatioSquared};
+    std::memcpy(out, v, sizeof v);
+    out[14] = (axisMostlyX ? 1u : 0u) | (acceptLevelChord ? 2u : 0u) | (isFull ? 4u : 0u);
+    return out + 15;
+}
+
+const std::uint32_t* qnvEllipseSegment::LoadShape(const std::uint32_t* in)
+{
+    in = LoadBase(in);
+    float v[14];
+    std::memcpy(v, in, sizeof v);
+    minorAxis = Vector2d(v[0], v[1]);
+    center = Vector2d(v[2], v[3]);
+    arcStart = Vector2d(v[4], v[5]);
+    arcEnd = Vector2d(v[6], v[7]);
+    minor = v[8];
+    minorSquared = v[9];
+    major = v[10];
+    majorSquared = v[11];
+    axisRatio = v[12];
+    axisRatioSquared = v[13];
+    const std::uint32_t flags = in[14];
+    axisMostlyX = (flags & 1u) != 0;
+    acceptLevelChord = (flags & 2u) != 0;
+    isFull = (flags & 4u) != 0;
+    return in + 15;
 }
 
 void qnvEllipseSegment::Transpose()

@@ -1,6 +1,7 @@
 #include "SolidIntersection/FaceScanning/qnvHalfSphereSegments.h"
 
 #include "FaceScanningGeometry.h"
+#include "SolidIntersection/FaceScanning/qnvSharedSetup.h"
 #include "SolidIntersection/FaceScanning/qnvSweptArcSegments.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -304,6 +305,92 @@ void qnvHalfSphereSegments::SetSwept(const Point& center, const qnvUnitVectorDir
         outline.SetFull(c, radius, radius, Vector2d(0.0f, 1.0f));
     }
     UpdateEmpty();
+}
+
+void qnvHalfSphereSegments::AddBuildKey(qnvSIShareKey& key) const
+{
+    key.Add(radius);
+    key.Add(qnvEngineDebug::GetInstance()->m_DontRepairEllipseScanning.value ? 1u : 0u);
+}
+
+void qnvHalfSphereSegments::SetGrid(const qnvSweepGrid* grid)
+{
+    outline.scanner = grid;
+    for (int i = 0; i < 3; ++i)
+    {
+        cap[i].scanner = grid;
+        capLine[i].scanner = grid;
+    }
+}
+
+void qnvHalfSphereSegments::Save(std::uint32_t* out) const
+{
+    out = outline.SaveShape(out);
+    std::uint32_t lines = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        out = cap[i].SaveShape(out);
+        out = capLine[i].SaveShape(out);
+        lines |= capIsLine[i] ? 1u << i : 0u;
+    }
+    *out = lines;
+}
+
+void qnvHalfSphereSegments::Load(const std::uint32_t* in, const FieldInterleaving& interleaving)
+{
+    in = outline.LoadShape(in);
+    for (int i = 0; i < 3; ++i)
+    {
+        in = cap[i].LoadShape(in);
+        in = capLine[i].LoadShape(in);
+    }
+    for (int i = 0; i < 3; ++i)
+        capIsLine[i] = (*in & 1u << i) != 0;
+    MapRows(interleaving);
+}
+
+void qnvHalfSphereSegments::MapRows(const FieldInterleaving& interleaving)
+{
+    outline.MapToDivision(interleaving);
+    for (int i = 0; i < 3; ++i)
+    {
+        cap[i].MapToDivision(interleaving);
+        capLine[i].MapToDivision(interleaving);
+    }
+    UpdateEmpty();
+}
+
+bool qnvHalfSphereSegments::SetShared(qnvSIColumnShare* share, const Point& center,
+                                      const qnvUnitVectorDirections& orientation,
+                                      const qnvUnitVectorDirections* first, const qnvUnitVectorDirections* second)
+{
+    const auto build = [&]
+    {
+        if (first == nullptr)
+            SetStatic(center, orientation);
+        else if (second == nullptr)
+            SetSwept(center, orientation, *first);
+        else
+            SetSwept(center, orientation, *first, *second);
+    };
+    if (share == nullptr || share->share == nullptr)
+    {
+        build();
+        return false;
+    }
+    const qnvSweepGrid& grid = *outline.scanner;
+    qnvSIShareKey& key = share->setupKey;
+    key.Clear();
+    key.Add(first == nullptr ? 1u : second == nullptr ? 2u : 3u);
+    AddGridKey(key, grid);
+    AddBuildKey(key);
+    AddPointKey(key, center);
+    AddDirectionsKey(key, orientation);
+    if (first != nullptr)
+        AddDirectionsKey(key, *first);
+    if (second != nullptr)
+        AddDirectionsKey(key, *second);
+    return BuildShared(*share, grid, *this, build);
 }
 
 qnvSegmentCollection& qnvHalfSphereSegments::CollectSegments()

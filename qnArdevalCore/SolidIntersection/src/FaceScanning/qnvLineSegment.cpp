@@ -2,6 +2,7 @@
 
 #include "SolidIntersection/FaceScanning/qnvSILineShare.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <sstream>
 #include <utility>
@@ -35,8 +36,8 @@ void qnvLineSegment::SetTowards(const Vector2d& start, const Vector2d& end, cons
 void qnvLineSegment::SetFromNormal(const Vector2d& start, const Vector2d& end, bool innerRange)
 {
     isHorizontal = start.y == end.y;
-    if (!isHorizontal)
-        inverseSlope = (start.x - end.x) / (start.y - end.y);
+    // Never read on a horizontal line; 0 keeps the words a function of the ends.
+    inverseSlope = isHorizontal ? 0.0f : (start.x - end.x) / (start.y - end.y);
     faceBegins = normal.x >= 0.0f;
     if (end.y >= start.y)
     {
@@ -98,6 +99,29 @@ bool qnvLineSegment::AddShareKey(qnvSIShareKey& key) const
     return true;
 }
 
+std::uint32_t* qnvLineSegment::SaveShape(std::uint32_t* out) const
+{
+    out = SaveBase(out);
+    const float v[7] = {lower.x, lower.y, upper.x, upper.y, normal.x, normal.y, inverseSlope};
+    std::memcpy(out, v, sizeof v);
+    out[7] = (isHorizontal ? 1u : 0u) | (faceBegins ? 2u : 0u);
+    return out + 8;
+}
+
+const std::uint32_t* qnvLineSegment::LoadShape(const std::uint32_t* in)
+{
+    in = LoadBase(in);
+    float v[7];
+    std::memcpy(v, in, sizeof v);
+    lower = Vector2d(v[0], v[1]);
+    upper = Vector2d(v[2], v[3]);
+    normal = Vector2d(v[4], v[5]);
+    inverseSlope = v[6];
+    isHorizontal = (in[7] & 1u) != 0;
+    faceBegins = (in[7] & 2u) != 0;
+    return in + 8;
+}
+
 void qnvLineSegment::Transpose()
 {
     std::swap(lower.x, lower.y);
@@ -107,8 +131,7 @@ void qnvLineSegment::Transpose()
         std::swap(lower, upper);
     faceBegins = normal.x >= 0.0f;
     isHorizontal = lower.y == upper.y;
-    if (!isHorizontal)
-        inverseSlope = (lower.x - upper.x) / (lower.y - upper.y);
+    inverseSlope = isHorizontal ? 0.0f : (lower.x - upper.x) / (lower.y - upper.y);
     ComputeRowRange(lower.y, upper.y, true);
 }
 

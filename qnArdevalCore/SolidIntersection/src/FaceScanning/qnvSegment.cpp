@@ -40,20 +40,31 @@ std::int32_t
 GetFloorIndex(float coordinate,
               const qnvFieldCoordinateInterleavedScaling<ArdevalUtil::qnFieldCoordinateScaling>& axis)
 {
-    std::int64_t g = FloorOf(coordinate - axis.scaling.origin, axis.scaling.spacing);
-    if (g == INT_MIN)
-        return INT_MIN;
-    const std::int64_t count = axis.interleaving.divisionCount;
-    g -= axis.interleaving.divisionNumber;
-    if (g < 0)
-        g += 1 - count;
-    return ToInt(g / count);
+    const std::int64_t g = FloorOf(coordinate - axis.scaling.origin, axis.scaling.spacing);
+    return g == INT_MIN ? INT_MIN : DivisionRowOf(std::int32_t(g), axis.interleaving);
+}
+
+bool qnvRowRangeLog::HoldsFor(const FieldInterleaving& interleaving) const
+{
+    const std::int32_t count = interleaving.divisionCount;
+    if (leastSpan >= count)
+        return true;
+    // A span of count rows or more holds a row of every division.
+    if (overflow || count > kShort)
+        return false;
+    for (int i = 0; i < shortCount; ++i)
+    {
+        if (lasts[i] - firsts[i] < count &&
+            DivisionRowOf(firsts[i], interleaving) >= DivisionRowOf(lasts[i], interleaving))
+            return false;
+    }
+    return true;
 }
 
 qnvSegment::qnvSegment(const qnvSweepGrid* grid) : scanner(grid) {}
 
 qnvSegment::qnvSegment(const qnvSegment& other)
-    : scanner(other.scanner), firstRow(other.firstRow), lastRow(other.lastRow)
+    : scanner(other.scanner), firstRow(other.firstRow), lastRow(other.lastRow), rowSource(other.rowSource)
 {
     SetInverted(other.inverted);
 }
@@ -104,16 +115,25 @@ std::int32_t qnvSegment::ColumnIndex(float widened, bool transposed) const
     return transposed ? GetFloorIndex(widened, scanner->rowAxis) : GetFloorIndex(widened, scanner->firstAxis);
 }
 
+void qnvSegment::SetComputedRange(std::int32_t first, std::int32_t last, bool transposed)
+{
+    firstRow = first;
+    lastRow = last;
+    rowSource = transposed ? RowSource::firstAxis : RowSource::rowAxis;
+    if (!transposed && scanner->rowLog != nullptr)
+        scanner->rowLog->Add(first, last);
+}
+
 void qnvSegment::ComputeRowRange(float low, float high, bool transposed)
 {
     const float margin = RowMargin(transposed);
-    SetRowRange(RowIndex(low - margin, transposed), RowIndex(high + margin, transposed));
+    SetComputedRange(RowIndex(low - margin, transposed), RowIndex(high + margin, transposed), transposed);
 }
 
 void qnvSegment::ComputeInnerRowRange(float low, float high, bool transposed)
 {
     const float margin = RowMargin(transposed);
-    SetRowRange(RowIndex(low + margin, transposed), RowIndex(high - margin, transposed));
+    SetComputedRange(RowIndex(low + margin, transposed), RowIndex(high - margin, transposed), transposed);
 }
 
 std::int32_t qnvSegment::GetUpperColumn(float x, bool transposed) const

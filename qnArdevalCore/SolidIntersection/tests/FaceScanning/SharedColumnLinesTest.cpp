@@ -480,6 +480,54 @@ TEST(SharedColumnLines, PreparedCylinderLinesAreTheDivisionsOwn)
     EXPECT_GT(keyedOnce, 300);
 }
 
+// The oblique cylinder on the column axis (a ramp across the lines) keeps
+// its prepared lines and normals in the share as well.
+TEST(SharedColumnLines, PreparedObliqueCylinderLinesAreTheDivisionsOwn)
+{
+    std::mt19937 rng(6160u);
+    qnvSILineShare share;
+    int scanned = 0, keyedOnce = 0;
+    for (int seed = 0; seed < 600; ++seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const RandomFace f = MakeFace(rng);
+        const auto uniform = [&](float lo, float hi)
+        { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        const float w = float(f.shape.columns) * f.shape.columnSpacing;
+        const float h = float(f.shape.rows) * f.shape.rowSpacing;
+        const float center[3] = {f.shape.origin + uniform(0.0f, 1.0f) * h,
+                                 f.shape.origin + uniform(0.0f, 1.0f) * w, uniform(-5.0f, 5.0f)};
+        // An upright or tilted axis, a move along the lines' normal rising or falling.
+        const float tilt = seed % 3 == 0 ? 0.0f : uniform(-0.6f, 0.6f);
+        const float turn = uniform(0.0f, 6.2831853f);
+        const float axisLength = std::sqrt(1.0f + tilt * tilt);
+        const float axis[3] = {tilt * std::cos(turn) / axisLength, tilt * std::sin(turn) / axisLength,
+                               1.0f / axisLength};
+        const float axisXY = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1]);
+        const float axisDir[2] = {axisXY > 1e-6f ? axis[0] / axisXY : 0.0f,
+                                  axisXY > 1e-6f ? axis[1] / axisXY : 1.0f};
+        const float rise = uniform(-0.5f, 0.5f);
+        const float sign = seed % 2 == 0 ? 1.0f : -1.0f;
+        const float moveLength = std::sqrt(1.0f + rise * rise);
+        const float move[3] = {sign / moveLength, 0.0f, rise / moveLength};
+        const float moveDir[2] = {sign, 0.0f};
+        const float radius = uniform(0.2f, 0.7f) * std::max(w, h);
+        const int divisions = 2 + seed % 7;
+        std::vector<int> order;
+        for (int d = 0; d < divisions; ++d)
+            order.push_back((d * 3 + seed) % divisions);
+        const GridShape& g = f.shape;
+        const ArdevalUtil::qnFieldCoordinateScaling columns(g.columns, g.columnSpacing,
+                                                            float(g.columns - 1) * g.columnSpacing, g.origin);
+        const qnvObliqueCylinderSurfaceY face(center, radius, axis, axisDir, move, moveDir, columns);
+        const int keyed = CompareDivisions<RecordingSetter>(f, divisions, order, share, scanned, face);
+        EXPECT_LE(keyed, 1);
+        keyedOnce += keyed == 1 ? 1 : 0;
+    }
+    EXPECT_GT(scanned, 10000);
+    EXPECT_GT(keyedOnce, 300);
+}
+
 // A cylinder of radius 0 has no normal on the line through its centre: the
 // division stops there as it does alone, with the same nails set before.
 TEST(SharedColumnLines, ALineThatFailsFailsWhereItDoesAlone)

@@ -18,6 +18,8 @@ namespace Ardeval
 {
 namespace SI
 {
+struct qnvSIColumnShare;
+
 namespace FaceScanning
 {
 class qnvHalfSphereSegments
@@ -35,6 +37,23 @@ public:
     void SetSwept(const Point& center, const qnvUnitVectorDirections& orientation,
                   const qnvUnitVectorDirections& moveA, const qnvUnitVectorDirections& moveB);
     qnvSegmentCollection& CollectSegments();
+
+    // What a build shared by a move's divisions needs (qnvSharedSetup.h):
+    // the words of the key besides the build's inputs (the radius and the
+    // repair setting), the grid of every segment, and the state as kWords
+    // words, loaded with the ranges taken to a division's rows (MapRows
+    // alone for the builder that built on the field).
+    static constexpr int kWords = 4 * qnvEllipseSegment::kShapeWords + 3 * qnvLineSegment::kShapeWords + 1;
+    void AddBuildKey(qnvSIShareKey& key) const;
+    void SetGrid(const qnvSweepGrid* grid);
+    void Save(std::uint32_t* out) const;
+    void Load(const std::uint32_t* in, const FieldInterleaving& interleaving);
+    void MapRows(const FieldInterleaving& interleaving);
+    // SetStatic (first null) or SetSwept behind one or two moves on the
+    // segments' grid, once for a move's divisions through the share (null:
+    // built here); true when the segments came from the share.
+    bool SetShared(qnvSIColumnShare* share, const Point& center, const qnvUnitVectorDirections& orientation,
+                   const qnvUnitVectorDirections* first, const qnvUnitVectorDirections* second);
 
     bool isEmpty = true;
     qnvEllipseSegment outline;

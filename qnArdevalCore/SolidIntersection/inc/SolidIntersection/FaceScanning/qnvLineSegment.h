@@ -33,6 +33,10 @@ public:
     std::wstring ToString() const override;
     void Transpose() override;
     bool AddShareKey(qnvSIShareKey& key) const override;
+    // Every member but the grid as kShapeWords words, and back.
+    static constexpr int kShapeWords = 11;
+    std::uint32_t* SaveShape(std::uint32_t* out) const;
+    const std::uint32_t* LoadShape(const std::uint32_t* in);
 
     Vector2d lower;
     Vector2d upper;

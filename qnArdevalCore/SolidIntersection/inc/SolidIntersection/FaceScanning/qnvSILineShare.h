@@ -22,9 +22,13 @@
 // every slot at once by a new epoch, only where no division reads (the
 // preparation of the move's record); storage is kept.
 //
+// The move's segment set-ups (qnvSISetupShare) live beside the lines and are
+// reset with them.
+//
 // qnvSIColumnShare is one division's side of it: the move's share (null: no
 // share), the scanner's grid on one division (field rows), and scratch.
 #include "SolidIntersection/FaceScanning/qnvColumnIntervals.h"
+#include "SolidIntersection/FaceScanning/qnvSegment.h"
 #include "SolidIntersection/Intersectors/qnvSweepGrid.h"
 
 #include <atomic>
@@ -60,6 +64,13 @@ public:
         std::memcpy(&bits, &value, sizeof bits);
         Add(bits);
     }
+    // n words at once (the bits of n 32-bit values).
+    void AddWords(const void* words, std::size_t n)
+    {
+        if (m_count + n <= kWords)
+            std::memcpy(m_words + m_count, words, n * sizeof(std::uint32_t));
+        m_count += n;
+    }
     bool IsFull() const { return m_count > kWords; }
     const std::uint32_t* Words() const { return m_words; }
     std::size_t Count() const { return m_count; }
@@ -67,6 +78,131 @@ public:
 private:
     std::size_t m_count = 0;
     std::uint32_t m_words[kWords];
+};
+
+// One move's segment set-ups, each made once on the whole field's rows and
+// read by every division. A slot is keyed by the exact bits of everything
+// its build reads; the division that keys it builds on a one-division grid
+// with a row log, saves the builder's words and publishes them (release);
+// the others read them once published (acquire) and build themselves while
+// a slot of their key is being filled, when no slot is free, or when the
+// log shows that a range the build tested for emptiness is empty in their
+// rows (their own build would have taken another turn). Reset frees every
+// slot by a new epoch, only where no division reads.
+class qnvSISetupShare
+{
+public:
+    static constexpr int kSlots = 16;
+    static constexpr std::size_t kKeyWords = 48;
+    static constexpr std::size_t kPayloadWords = 112;
+
+    class Slot
+    {
+    public:
+        std::uint32_t* Payload() { return m_payload; }
+        const std::uint32_t* Payload() const { return m_payload; }
+        // Whether the build on the field failed: readers build themselves.
+        bool IsOwn() const { return m_own; }
+
+        FaceScanning::qnvRowRangeLog log;
+
+    private:
+        friend class qnvSISetupShare;
+        bool Matches(const std::uint32_t* key, std::size_t words) const
+        {
+            return m_keyWords == words && std::memcmp(m_key, key, words * sizeof(std::uint32_t)) == 0;
+        }
+
+        std::atomic<std::uint64_t> m_state{0};
+        std::size_t m_keyWords = 0;
+        bool m_own = false;
+        std::uint32_t m_key[kKeyWords];
+        std::uint32_t m_payload[kPayloadWords];
+    };
+
+    // The slot of the key and whether the caller fills it (keyed here) or
+    // reads it (published); no slot when the caller builds itself.
+    struct Found
+    {
+        Slot* slot;
+        bool fill;
+    };
+
+    qnvSISetupShare() = default;
+    qnvSISetupShare(const qnvSISetupShare&) = delete;
+    qnvSISetupShare& operator=(const qnvSISetupShare&) = delete;
+
+    void Reset() { ++m_epoch; }
+
+    Found Find(const qnvSIShareKey& shareKey)
+    {
+        const std::size_t words = shareKey.Count();
+        if (shareKey.IsFull() || words > kKeyWords)
+            return {nullptr, false};
+        const std::uint32_t* key = shareKey.Words();
+        const std::uint32_t hash = Hash(key, words);
+        const std::uint64_t filling = m_epoch << 34 | std::uint64_t(hash) << 2 | kFilling;
+        const std::uint64_t ready = filling - kFilling + kReady;
+        for (int probe = 0; probe < kProbes; ++probe)
+        {
+            Slot& slot = m_slots[(hash + std::uint32_t(probe)) & (kSlots - 1)];
+            std::uint64_t state = slot.m_state.load(std::memory_order_acquire);
+            if (state >> 34 != m_epoch)
+            {
+                if (!slot.m_state.compare_exchange_strong(state, filling, std::memory_order_acquire,
+                                                          std::memory_order_acquire))
+                {
+                    if (state >> 34 != m_epoch)
+                        return {nullptr, false};
+                }
+                else
+                {
+                    std::memcpy(slot.m_key, key, words * sizeof(std::uint32_t));
+                    slot.m_keyWords = words;
+                    slot.m_own = false;
+                    return {&slot, true};
+                }
+            }
+            // Another build of the same hash is under way: build alone, never wait.
+            if (state == filling)
+                return {nullptr, false};
+            if (state == ready && slot.Matches(key, words))
+                return {&slot, false};
+        }
+        return {nullptr, false};
+    }
+    // The filled slot readable; own: the build failed on the field.
+    void Publish(Slot& slot, bool own)
+    {
+        slot.m_own = own;
+        const std::uint64_t state = slot.m_state.load(std::memory_order_relaxed);
+        slot.m_state.store(state - kFilling + kReady, std::memory_order_release);
+    }
+
+private:
+    static constexpr std::uint64_t kFilling = 1;
+    static constexpr std::uint64_t kReady = 2;
+    static constexpr int kProbes = 8;
+
+    // Two words a step; the high half mixes best.
+    static std::uint32_t Hash(const std::uint32_t* key, std::size_t words)
+    {
+        std::uint64_t h = 0x9e3779b97f4a7c15ull ^ words;
+        std::size_t i = 0;
+        for (; i + 2 <= words; i += 2)
+        {
+            std::uint64_t pair;
+            std::memcpy(&pair, key + i, sizeof pair);
+            h = (h ^ pair) * 0xff51afd7ed558ccdull;
+        }
+        if (i < words)
+            h = (h ^ key[i]) * 0xff51afd7ed558ccdull;
+        return std::uint32_t(h >> 32);
+    }
+
+    // States of other epochs are free; the first epoch is 1.
+    std::uint64_t m_epoch = 1;
+    Slot m_slots[kSlots];
 };
 
 class qnvSILineShare
@@ -164,7 +300,12 @@ public:
     qnvSILineShare& operator=(const qnvSILineShare&) = delete;
 
     // Every slot free again; only where no division reads.
-    void Reset() { ++m_epoch; }
+    void Reset()
+    {
+        ++m_epoch;
+        m_setups.Reset();
+    }
+    qnvSISetupShare& Setups() { return m_setups; }
 
     // The slot of the key for the lines firstLine..lastLine in `blocks`
     // blocks (clamped to 1..kMaxBlocks and the line count): found keyed with
@@ -247,6 +388,7 @@ private:
     // Slot states of other epochs are free; the first epoch is 1.
     std::uint64_t m_epoch = 1;
     Slot m_slots[kSlots];
+    qnvSISetupShare m_setups;
 };
 
 // One division's side of the share, set for each move by its intersector.
@@ -260,6 +402,9 @@ struct qnvSIColumnShare
     // Scratch of the fills and the keys.
     FaceScanning::qnvColumnIntervals lineIntervals;
     qnvSIShareKey key;
+    // The same for the segment set-ups: the grid on one division with its row log, and the key.
+    qnvSweepGrid setupGrid;
+    qnvSIShareKey setupKey;
 
     void End() { share = nullptr; }
 };

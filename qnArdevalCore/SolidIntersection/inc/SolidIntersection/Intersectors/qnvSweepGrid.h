@@ -4,18 +4,28 @@
 // axis. The face-scanning segments widen every boundary by the step of its
 // axis (stepA along the first axis, stepB across the rows) before they turn
 // it into a nail index. The intersector owns the record; its scanners and
-// segments point at it and must not outlive it.
+// segments point at it and must not outlive it. rowLog, when set, notes the
+// ranges the segments compute on the row axis (not owned).
 #include <qnArdevalCore/stock/qnvFieldCoordinateInterleavedScaling.h>
 #include <qnArdevalCore/stock/qnvTDimensionalContainer2d.h>
 
 namespace Ardeval
 {
+namespace SI
+{
+namespace FaceScanning
+{
+struct qnvRowRangeLog;
+}
+} // namespace SI
+
 struct qnvSweepGrid
 {
     ArdevalUtil::qnFieldCoordinateScaling firstAxis;
     float stepA = 0.0f;
     qnvFieldCoordinateInterleavedScaling<ArdevalUtil::qnFieldCoordinateScaling> rowAxis;
     float stepB = 0.0f;
+    SI::FaceScanning::qnvRowRangeLog* rowLog = nullptr;
 
     qnvSweepGrid() = default;
     // Both steps start at the field's precision.

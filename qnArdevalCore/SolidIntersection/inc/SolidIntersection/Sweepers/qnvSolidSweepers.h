@@ -230,6 +230,10 @@ private:
     void StampForDirections(const qnvSweepDirections& d, bool atEnd);
     void StampAtJoint(const qnvSweepDirections& reversedPrevious, const qnvSweepDirections& next);
     void SweepFaces(const qnvSweepDirections& d);
+    // The stamp faces at P, static (no move), or swept behind one or two
+    // moves; once for a move's divisions where the scanner has a share.
+    void SetStampFaces(const qnvSolidPosition& p, const qnvUnitVectorDirections* first,
+                       const qnvUnitVectorDirections* second);
     // The half sphere at P: the one on the tip side of P's equator plane.
     void ScanHalfSphere(const qnvSolidPosition& p);
     void ScanSweptHalfSphere(const qnvSolidPosition& p, const qnvSweepDirections& directions);

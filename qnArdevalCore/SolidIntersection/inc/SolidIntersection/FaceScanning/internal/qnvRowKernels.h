@@ -142,6 +142,44 @@ template <class Scaling> struct qnvFaceKindTraits<qnvTObliqueCylinderSurface<Sca
     }
     static float Height(const D& d, float x, float) { return (x - d.line[0]) * d.lineSlope + d.line[2]; }
     static const float* Normal(const D& d) { return d.normal; }
+    // A column line is prepared from the frame and the column axis alone, so
+    // the divisions of a column scan share the prepared line and normal (the
+    // local contact a preparation leaves behind is not read by this kind).
+    static constexpr int kLineWords = 6;
+    static bool AddLineKey(const D& d, qnvSIShareKey& key)
+    {
+        if constexpr (!kColumns)
+            return false;
+        else
+        {
+            key.Add(0x4f430001u);
+            for (const float v :
+                 {d.center[0], d.center[1], d.center[2], d.radiusSquared, d.azimuthRotation[0],
+                  d.azimuthRotation[1], d.tiltRotation[0], d.tiltRotation[1], d.inPlaneRotation[0],
+                  d.inPlaneRotation[1], d.verticalLocal[0], d.verticalLocal[1], d.verticalLocal[2], d.shear,
+                  d.shearSquared, d.quadraticA, d.lineSlope, d.scaling.spacing, d.scaling.length,
+                  d.scaling.origin})
+                key.Add(v);
+            key.Add(d.scaling.count);
+            return true;
+        }
+    }
+    static void SaveLine(const D& d, float* state)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            state[k] = d.line[k];
+            state[3 + k] = d.normal[k];
+        }
+    }
+    static void LoadLine(D& d, const float* state)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            d.line[k] = state[k];
+            d.normal[k] = state[3 + k];
+        }
+    }
 };
 
 template <> struct qnvFaceKindTraits<qnvHorizontalPlaneSurface>

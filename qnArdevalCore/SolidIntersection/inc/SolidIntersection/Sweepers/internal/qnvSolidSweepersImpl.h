@@ -2,6 +2,7 @@
 // Member definitions of the end disc and the solid sweepers; included by the
 // translation units that instantiate them.
 #include "SolidIntersection/FaceScanning/internal/qnvFaceScannerImpl.h"
+#include "SolidIntersection/FaceScanning/qnvSharedSetup.h"
 #include "SolidIntersection/Sweepers/qnvDebugDrawGroup.h"
 #include "SolidIntersection/Sweepers/qnvSolidSweepers.h"
 
@@ -321,14 +322,23 @@ template <class Scanner> void qnvHalfSphereSweeper<Scanner>::ScanHalfSphere(cons
     scanContext.ScanSphere(stampFaces.CollectSegments(), p.position, this->largestRadius);
 }
 
+template <class Scanner>
+void qnvHalfSphereSweeper<Scanner>::SetStampFaces(const qnvSolidPosition& p,
+                                                  const qnvUnitVectorDirections* first,
+                                                  const qnvUnitVectorDirections* second)
+{
+    stampFaces.SetShared(FaceScanning::SetupShareOf(*scanContext.scanner), p.position, p.orientation, first,
+                         second);
+}
+
 template <class Scanner> void qnvHalfSphereSweeper<Scanner>::StampPlain()
 {
-    stampFaces.SetStatic(currentPosition.position, currentPosition.orientation);
+    SetStampFaces(currentPosition, nullptr, nullptr);
     ScanHalfSphere(currentPosition);
     if (fullSphere)
     {
         const qnvSolidPosition m = Reversed();
-        stampFaces.SetStatic(m.position, m.orientation);
+        SetStampFaces(m, nullptr, nullptr);
         ScanHalfSphere(m);
     }
     else
@@ -338,12 +348,12 @@ template <class Scanner> void qnvHalfSphereSweeper<Scanner>::StampPlain()
 template <class Scanner>
 void qnvHalfSphereSweeper<Scanner>::StampForDirections(const qnvSweepDirections& d, bool atEnd)
 {
-    stampFaces.SetSwept(currentPosition.position, currentPosition.orientation, d.move.unit);
+    SetStampFaces(currentPosition, &d.move.unit, nullptr);
     ScanHalfSphere(currentPosition);
     if (fullSphere)
     {
         const qnvSolidPosition m = Reversed();
-        stampFaces.SetSwept(m.position, m.orientation, d.move.unit);
+        SetStampFaces(m, &d.move.unit, nullptr);
         ScanHalfSphere(m);
     }
     else
@@ -353,12 +363,12 @@ void qnvHalfSphereSweeper<Scanner>::StampForDirections(const qnvSweepDirections&
 template <class Scanner>
 void qnvHalfSphereSweeper<Scanner>::StampAtJoint(const qnvSweepDirections& p, const qnvSweepDirections& n)
 {
-    stampFaces.SetSwept(currentPosition.position, currentPosition.orientation, p.move.unit, n.move.unit);
+    SetStampFaces(currentPosition, &p.move.unit, &n.move.unit);
     ScanHalfSphere(currentPosition);
     if (fullSphere)
     {
         const qnvSolidPosition m = Reversed();
-        stampFaces.SetSwept(m.position, m.orientation, p.move.unit, n.move.unit);
+        SetStampFaces(m, &p.move.unit, &n.move.unit);
         ScanHalfSphere(m);
     }
     else
