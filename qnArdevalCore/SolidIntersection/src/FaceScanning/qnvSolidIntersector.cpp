@@ -2,6 +2,7 @@
 
 #include "SolidIntersection/Intersectors/qnvIntersectionRequest.h"
 #include "SolidIntersection/Intersectors/qnvIntersectionStructure.h"
+#include "SolidIntersection/Intersectors/qnvSIScanShare.h"
 
 #include "qnvSIGridIndex.h"
 
@@ -44,6 +45,35 @@ inline std::int32_t ClampedCeil(float q, std::int32_t count, std::int32_t step =
 } // namespace
 
 // ---------------------------------------------------------------- move line
+
+namespace
+{
+// Each float field Update derives, numbered; rising, sign, upper and lower
+// follow from slope.
+template <class Line, class Visit> void ForEachDerivedField(Line& line, Visit&& visit)
+{
+    visit(0, line.radiusSquared);
+    visit(1, line.delta.x);
+    visit(2, line.delta.y);
+    visit(3, line.delta.z);
+    visit(4, line.length);
+    visit(5, line.direction.x);
+    visit(6, line.direction.y);
+    visit(7, line.direction.z);
+    visit(8, line.deltaXY.x);
+    visit(9, line.deltaXY.y);
+    visit(10, line.lengthXY);
+    visit(11, line.directionXY.x);
+    visit(12, line.directionXY.y);
+    visit(13, line.slope);
+    visit(14, line.sinElevation);
+    visit(15, line.cosElevation);
+    visit(16, line.upNormal.x);
+    visit(17, line.upNormal.y);
+    visit(18, line.upNormal.z);
+}
+static_assert(SI::qnvSIScanShare::kLineWords == 19, "one word per derived field");
+} // namespace
 
 qnvSIMoveLine& qnvSIMoveLine::operator=(const qnvSIMoveLine& other)
 {
@@ -89,6 +119,35 @@ void qnvSIMoveLine::Update()
     lower = rising ? &start : &end;
     sign = rising ? 1 : -1;
     upNormal = Point3(-sinElevation * directionXY.x, -sinElevation * directionXY.y, cosElevation);
+}
+
+void qnvSIMoveLine::Update(SI::qnvSIScanShare* share)
+{
+    if (share == nullptr)
+    {
+        Update();
+        return;
+    }
+    using Share = SI::qnvSIScanShare;
+    const float keys[Share::kLineKeyWords] = {start.x, start.y, start.z, end.x, end.y, end.z, radius};
+    std::uint32_t key[Share::kLineKeyWords];
+    std::memcpy(key, keys, sizeof key);
+    bool made = false;
+    float words[Share::kLineWords];
+    share->MoveLineWords(key, words,
+                         [&](float* out)
+                         {
+                             Update();
+                             made = true;
+                             ForEachDerivedField(*this, [&](int k, const float& field) { out[k] = field; });
+                         });
+    if (made)
+        return;
+    ForEachDerivedField(*this, [&](int k, float& field) { field = words[k]; });
+    rising = slope >= 0.0f;
+    upper = rising ? &end : &start;
+    lower = rising ? &start : &end;
+    sign = rising ? 1 : -1;
 }
 
 // ---------------------------------------------------------------- construction
@@ -305,7 +364,7 @@ void qnvSolidIntersector::PrepareScan(Point3 s, Point3 e, NailWindow window, boo
     }
     m_moveLine.start = s;
     m_moveLine.end = e;
-    m_moveLine.Update();
+    m_moveLine.Update(m_scanShare);
     if (window.swapped != decision)
     {
         std::swap(window.firstRow, window.firstNail);

@@ -54,6 +54,9 @@ struct qnvSIMoveLine
 
     // Derives every field from start, end and radius.
     void Update();
+    // The same through the move's shared set-up (null: Update): the fields
+    // as the first division made them from the same start, end and radius.
+    void Update(SI::qnvSIScanShare* share);
 
     Point3 start;
     Point3 end;

@@ -19,7 +19,9 @@
 // share only where no division can still read it (the window barriers of
 // the parallel run). A scan of more than kMaxRows rows keeps nothing.
 // Storage is taken when the share is first keyed and kept for the next move
-// of the same record. The move's column lines (qnvSILineShare.h) are kept
+// of the same record. The move's line as the scans take it (start, end and
+// their derived terms) is published beside it by the first division the
+// same way, for every move. The move's column lines (qnvSILineShare.h) are kept
 // beside it, made when a division first asks for them and reset with it.
 #include "SolidIntersection/FaceScanning/qnvSILineShare.h"
 #include "SolidIntersection/FaceScanning/qnvScalarInterval.h"
@@ -194,8 +196,38 @@ public:
     void Reset()
     {
         m_state.store(kEmpty, std::memory_order_relaxed);
+        m_lineState.store(kLineEmpty, std::memory_order_relaxed);
         if (qnvSILineShare* lines = m_lines.load(std::memory_order_relaxed))
             lines->Reset();
+    }
+
+    // The words of the move's line as the scan takes it (kLineWords), made
+    // once from kLineKeyWords key words: read into `words` when the first
+    // division to come made them from the same key bit for bit, else made
+    // by make(words) here, and published when this division is the first.
+    // Nobody waits: a division that comes while another is making them
+    // makes its own.
+    static constexpr int kLineKeyWords = 7;
+    static constexpr int kLineWords = 19;
+    template <class Make> void MoveLineWords(const std::uint32_t (&key)[kLineKeyWords], float* words, Make&& make)
+    {
+        const std::uint8_t state = m_lineState.load(std::memory_order_acquire);
+        if (state == kLineReady && std::memcmp(m_lineKey, key, sizeof m_lineKey) == 0)
+        {
+            std::memcpy(words, m_lineWords, sizeof m_lineWords);
+            return;
+        }
+        std::uint8_t expected = kLineEmpty;
+        if (state != kLineEmpty || !m_lineState.compare_exchange_strong(expected, kLineMaking,
+                                                                         std::memory_order_relaxed))
+        {
+            make(words);
+            return;
+        }
+        make(words);
+        std::memcpy(m_lineKey, key, sizeof m_lineKey);
+        std::memcpy(m_lineWords, words, sizeof m_lineWords);
+        m_lineState.store(kLineReady, std::memory_order_release);
     }
 
     // The move's column lines, made by the first division that asks; null
@@ -387,7 +419,14 @@ private:
     static constexpr std::uint8_t kBlockFilling = 1;
     static constexpr std::uint8_t kBlockReady = 2;
 
+    static constexpr std::uint8_t kLineEmpty = 0;
+    static constexpr std::uint8_t kLineMaking = 1;
+    static constexpr std::uint8_t kLineReady = 2;
+
     std::atomic<std::uint32_t> m_state{kEmpty};
+    std::atomic<std::uint8_t> m_lineState{kLineEmpty};
+    std::uint32_t m_lineKey[kLineKeyWords] = {};
+    float m_lineWords[kLineWords] = {};
     Key m_key;
     std::int32_t m_blockCount = 1;
     std::int32_t m_blockRows = 0;
