@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <typeinfo>
@@ -48,31 +49,10 @@ inline std::int32_t ClampedCeil(float q, std::int32_t count, std::int32_t step =
 
 namespace
 {
-// Each float field Update derives, numbered; rising, sign, upper and lower
-// follow from slope.
-template <class Line, class Visit> void ForEachDerivedField(Line& line, Visit&& visit)
-{
-    visit(0, line.radiusSquared);
-    visit(1, line.delta.x);
-    visit(2, line.delta.y);
-    visit(3, line.delta.z);
-    visit(4, line.length);
-    visit(5, line.direction.x);
-    visit(6, line.direction.y);
-    visit(7, line.direction.z);
-    visit(8, line.deltaXY.x);
-    visit(9, line.deltaXY.y);
-    visit(10, line.lengthXY);
-    visit(11, line.directionXY.x);
-    visit(12, line.directionXY.y);
-    visit(13, line.slope);
-    visit(14, line.sinElevation);
-    visit(15, line.cosElevation);
-    visit(16, line.upNormal.x);
-    visit(17, line.upNormal.y);
-    visit(18, line.upNormal.z);
-}
-static_assert(SI::qnvSIScanShare::kLineWords == 19, "one word per derived field");
+// The floats Update derives lie side by side from radiusSquared to upNormal.
+constexpr std::size_t kDerivedOffset = offsetof(qnvSIMoveLine, radiusSquared);
+constexpr std::size_t kDerivedBytes = offsetof(qnvSIMoveLine, upNormal) + sizeof(qnvSIMoveLine::Point3) - kDerivedOffset;
+static_assert(kDerivedBytes == sizeof(float) * SI::qnvSIScanShare::kLineWords, "one word per derived float");
 } // namespace
 
 qnvSIMoveLine& qnvSIMoveLine::operator=(const qnvSIMoveLine& other)
@@ -123,31 +103,30 @@ void qnvSIMoveLine::Update()
 
 void qnvSIMoveLine::Update(SI::qnvSIScanShare* share)
 {
-    if (share == nullptr)
-    {
-        Update();
-        return;
-    }
     using Share = SI::qnvSIScanShare;
-    const float keys[Share::kLineKeyWords] = {start.x, start.y, start.z, end.x, end.y, end.z, radius};
     std::uint32_t key[Share::kLineKeyWords];
-    std::memcpy(key, keys, sizeof key);
-    bool made = false;
-    float words[Share::kLineWords];
-    share->MoveLineWords(key, words,
-                         [&](float* out)
-                         {
-                             Update();
-                             made = true;
-                             ForEachDerivedField(*this, [&](int k, const float& field) { out[k] = field; });
-                         });
-    if (made)
-        return;
-    ForEachDerivedField(*this, [&](int k, float& field) { field = words[k]; });
-    rising = slope >= 0.0f;
-    upper = rising ? &end : &start;
-    lower = rising ? &start : &end;
-    sign = rising ? 1 : -1;
+    if (share != nullptr)
+    {
+        std::memcpy(key, &start, sizeof start);
+        std::memcpy(key + 3, &end, sizeof end);
+        std::memcpy(key + 6, &radius, sizeof radius);
+        if (const float* words = share->MoveLineWordsOf(key))
+        {
+            std::memcpy(reinterpret_cast<unsigned char*>(this) + kDerivedOffset, words, kDerivedBytes);
+            rising = slope >= 0.0f;
+            upper = rising ? &end : &start;
+            lower = rising ? &start : &end;
+            sign = rising ? 1 : -1;
+            return;
+        }
+    }
+    Update();
+    if (share != nullptr && share->ClaimMoveLine())
+    {
+        float words[Share::kLineWords];
+        std::memcpy(words, reinterpret_cast<const unsigned char*>(this) + kDerivedOffset, kDerivedBytes);
+        share->PublishMoveLine(key, words);
+    }
 }
 
 // ---------------------------------------------------------------- construction

@@ -201,30 +201,31 @@ public:
             lines->Reset();
     }
 
-    // The words of the move's line as the scan takes it (kLineWords), made
-    // once from kLineKeyWords key words: read into `words` when the first
-    // division to come made them from the same key bit for bit, else made
-    // by make(words) here, and published when this division is the first.
-    // Nobody waits: a division that comes while another is making them
-    // makes its own.
+    // The move's line as the scans take it: kLineWords words made from
+    // kLineKeyWords key words, published by the first division that claims
+    // them and read by those that come with the same key bit for bit. Nobody
+    // waits: a division that comes before they are published makes its own.
     static constexpr int kLineKeyWords = 7;
     static constexpr int kLineWords = 19;
-    template <class Make> void MoveLineWords(const std::uint32_t (&key)[kLineKeyWords], float* words, Make&& make)
+    // The published words when made from key, else null.
+    const float* MoveLineWordsOf(const std::uint32_t (&key)[kLineKeyWords]) const
     {
-        const std::uint8_t state = m_lineState.load(std::memory_order_acquire);
-        if (state == kLineReady && std::memcmp(m_lineKey, key, sizeof m_lineKey) == 0)
-        {
-            std::memcpy(words, m_lineWords, sizeof m_lineWords);
-            return;
-        }
+        if (m_lineState.load(std::memory_order_acquire) != kLineReady)
+            return nullptr;
+        for (int k = 0; k < kLineKeyWords; ++k)
+            if (m_lineKey[k] != key[k])
+                return nullptr;
+        return m_lineWords;
+    }
+    // The right to publish them, for the first division that asks.
+    bool ClaimMoveLine()
+    {
         std::uint8_t expected = kLineEmpty;
-        if (state != kLineEmpty || !m_lineState.compare_exchange_strong(expected, kLineMaking,
-                                                                         std::memory_order_relaxed))
-        {
-            make(words);
-            return;
-        }
-        make(words);
+        return m_lineState.load(std::memory_order_relaxed) == kLineEmpty &&
+               m_lineState.compare_exchange_strong(expected, kLineMaking, std::memory_order_relaxed);
+    }
+    void PublishMoveLine(const std::uint32_t (&key)[kLineKeyWords], const float* words)
+    {
         std::memcpy(m_lineKey, key, sizeof m_lineKey);
         std::memcpy(m_lineWords, words, sizeof m_lineWords);
         m_lineState.store(kLineReady, std::memory_order_release);
