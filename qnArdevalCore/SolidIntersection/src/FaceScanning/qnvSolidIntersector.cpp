@@ -51,7 +51,8 @@ namespace
 {
 // The floats Update derives lie side by side from radiusSquared to upNormal.
 constexpr std::size_t kDerivedOffset = offsetof(qnvSIMoveLine, radiusSquared);
-constexpr std::size_t kDerivedBytes = offsetof(qnvSIMoveLine, upNormal) + sizeof(qnvSIMoveLine::Point3) - kDerivedOffset;
+constexpr std::size_t kDerivedBytes =
+    offsetof(qnvSIMoveLine, upNormal) + sizeof(qnvSIMoveLine::Point3) - kDerivedOffset;
 static_assert(kDerivedBytes == sizeof(float) * SI::qnvSIScanShare::kLineWords, "one word per derived float");
 } // namespace
 

@@ -432,7 +432,8 @@ TEST(SharedScanSetUp, TheMoveLineReadFromTheShareIsTheLineEachDivisionMakes)
         wider.Update(&share);
         wideAlone.Update();
         EXPECT_EQ("", LineDifference(wider, wideAlone));
-        Line flipped = LineOf(P(c.start.x == 0.0f ? -c.start.x : c.start.x, c.start.y, c.start.z), c.end, c.radius);
+        Line flipped =
+            LineOf(P(c.start.x == 0.0f ? -c.start.x : c.start.x, c.start.y, c.start.z), c.end, c.radius);
         Line flippedAlone = flipped;
         flipped.Update(&share);
         flippedAlone.Update();
@@ -471,7 +472,8 @@ TEST(SharedScanSetUp, RandomMovesInAnyOrderOfTheDivisionsLowerTheNailsAsWithoutS
 {
     constexpr float kDiameter = 4.0f;
     std::mt19937 random(167);
-    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const auto uniform = [&](double lo, double hi)
+    { return std::uniform_real_distribution<double>(lo, hi)(random); };
     for (int divisions = 1; divisions <= 8; ++divisions)
     {
         for (ToolShape shape : {ToolShape::Ball, ToolShape::FlatEnd})
