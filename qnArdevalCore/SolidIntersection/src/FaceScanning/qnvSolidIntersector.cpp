@@ -11,6 +11,8 @@
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
 #include <qnArdevalCore/tooltrace/qnvPosition.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -54,6 +56,11 @@ constexpr std::size_t kDerivedOffset = offsetof(qnvSIMoveLine, radiusSquared);
 constexpr std::size_t kDerivedBytes =
     offsetof(qnvSIMoveLine, upNormal) + sizeof(qnvSIMoveLine::Point3) - kDerivedOffset;
 static_assert(kDerivedBytes == sizeof(float) * SI::qnvSIScanShare::kLineWords, "one word per derived float");
+// The key: start, end and radius from the line's first byte on.
+constexpr std::size_t kKeyBytes = offsetof(qnvSIMoveLine, radius) + sizeof(float);
+static_assert(offsetof(qnvSIMoveLine, start) == 0 && offsetof(qnvSIMoveLine, end) == 3 * sizeof(float) &&
+                  kKeyBytes == sizeof(std::uint32_t) * SI::qnvSIScanShare::kLineKeyWords,
+              "start, end and radius side by side");
 } // namespace
 
 qnvSIMoveLine& qnvSIMoveLine::operator=(const qnvSIMoveLine& other)
@@ -105,29 +112,42 @@ void qnvSIMoveLine::Update()
 void qnvSIMoveLine::Update(SI::qnvSIScanShare* share)
 {
     using Share = SI::qnvSIScanShare;
-    std::uint32_t key[Share::kLineKeyWords];
     if (share != nullptr)
     {
-        std::memcpy(key, &start, sizeof start);
-        std::memcpy(key + 3, &end, sizeof end);
-        std::memcpy(key + 6, &radius, sizeof radius);
-        if (const float* words = share->MoveLineWordsOf(key))
+        // The key, start, end and radius, lies side by side too: compared
+        // as two overlapping 16-byte words.
+        const unsigned char* line = reinterpret_cast<const unsigned char*>(this);
+        if (const std::uint32_t* published = share->PublishedMoveLineKey())
         {
-            std::memcpy(reinterpret_cast<unsigned char*>(this) + kDerivedOffset, words, kDerivedBytes);
-            rising = slope >= 0.0f;
-            upper = rising ? &end : &start;
-            lower = rising ? &start : &end;
-            sign = rising ? 1 : -1;
-            return;
+            const unsigned char* key = reinterpret_cast<const unsigned char*>(published);
+            const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(key)));
+            const __m128i high =
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + kKeyBytes - 16)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + kKeyBytes - 16)));
+            if (_mm_movemask_epi8(_mm_and_si128(low, high)) == 0xffff)
+            {
+                std::memcpy(reinterpret_cast<unsigned char*>(this) + kDerivedOffset,
+                            share->PublishedMoveLineWords(), kDerivedBytes);
+                rising = slope >= 0.0f;
+                upper = rising ? &end : &start;
+                lower = rising ? &start : &end;
+                sign = rising ? 1 : -1;
+                return;
+            }
         }
+        Update();
+        if (share->ClaimMoveLine())
+        {
+            std::uint32_t key[Share::kLineKeyWords];
+            float words[Share::kLineWords];
+            std::memcpy(key, line, kKeyBytes);
+            std::memcpy(words, line + kDerivedOffset, kDerivedBytes);
+            share->PublishMoveLine(key, words);
+        }
+        return;
     }
     Update();
-    if (share != nullptr && share->ClaimMoveLine())
-    {
-        float words[Share::kLineWords];
-        std::memcpy(words, reinterpret_cast<const unsigned char*>(this) + kDerivedOffset, kDerivedBytes);
-        share->PublishMoveLine(key, words);
-    }
 }
 
 // ---------------------------------------------------------------- construction

@@ -374,6 +374,13 @@ std::string LineDifference(const Line& a, const Line& b)
     return out;
 }
 
+// Whether the share holds a line published with the key.
+bool PublishedWith(const qnvSIScanShare& share, const std::uint32_t (&key)[qnvSIScanShare::kLineKeyWords])
+{
+    const std::uint32_t* published = share.PublishedMoveLineKey();
+    return published != nullptr && std::memcmp(published, key, sizeof key) == 0;
+}
+
 Line LineOf(const Ardeval::qnvSIMoveLine::Point3& s, const Ardeval::qnvSIMoveLine::Point3& e, float radius)
 {
     Line line;
@@ -425,7 +432,7 @@ TEST(SharedScanSetUp, TheMoveLineReadFromTheShareIsTheLineEachDivisionMakes)
         std::uint32_t key[qnvSIScanShare::kLineKeyWords];
         const float keys[] = {c.start.x, c.start.y, c.start.z, c.end.x, c.end.y, c.end.z, c.radius};
         std::memcpy(key, keys, sizeof key);
-        EXPECT_NE(nullptr, share.MoveLineWordsOf(key));
+        EXPECT_TRUE(PublishedWith(share, key));
         // Another radius, and the start's zero of the other sign: made here.
         Line wider = LineOf(c.start, c.end, c.radius * 2.0f);
         Line wideAlone = wider;
@@ -456,11 +463,11 @@ TEST(SharedScanSetUp, TheMoveLineReadFromTheShareIsTheLineEachDivisionMakes)
     std::uint32_t otherKey[qnvSIScanShare::kLineKeyWords];
     const float otherKeys[] = {1.0f, 2.0f, 3.0f, 1.0f, 6.0f, 3.0f, 2.0f};
     std::memcpy(otherKey, otherKeys, sizeof otherKey);
-    EXPECT_EQ(nullptr, share.MoveLineWordsOf(otherKey));
+    EXPECT_FALSE(PublishedWith(share, otherKey));
     share.Reset();
-    EXPECT_EQ(nullptr, share.MoveLineWordsOf(otherKey));
+    EXPECT_FALSE(PublishedWith(share, otherKey));
     other.Update(&share);
-    EXPECT_NE(nullptr, share.MoveLineWordsOf(otherKey));
+    EXPECT_TRUE(PublishedWith(share, otherKey));
     EXPECT_EQ("", LineDifference(other, otherAlone));
 }
 

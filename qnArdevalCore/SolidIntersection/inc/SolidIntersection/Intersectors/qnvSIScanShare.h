@@ -207,16 +207,12 @@ public:
     // waits: a division that comes before they are published makes its own.
     static constexpr int kLineKeyWords = 7;
     static constexpr int kLineWords = 19;
-    // The published words when made from key, else null.
-    const float* MoveLineWordsOf(const std::uint32_t (&key)[kLineKeyWords]) const
+    // The key the words were published with, null till they are; the words.
+    const std::uint32_t* PublishedMoveLineKey() const
     {
-        if (m_lineState.load(std::memory_order_acquire) != kLineReady)
-            return nullptr;
-        for (int k = 0; k < kLineKeyWords; ++k)
-            if (m_lineKey[k] != key[k])
-                return nullptr;
-        return m_lineWords;
+        return m_lineState.load(std::memory_order_acquire) == kLineReady ? m_lineKey : nullptr;
     }
+    const float* PublishedMoveLineWords() const { return m_lineWords; }
     // The right to publish them, for the first division that asks.
     bool ClaimMoveLine()
     {
@@ -226,7 +222,7 @@ public:
     }
     void PublishMoveLine(const std::uint32_t (&key)[kLineKeyWords], const float* words)
     {
-        std::memcpy(m_lineKey, key, sizeof m_lineKey);
+        std::memcpy(m_lineKey, key, sizeof key);
         std::memcpy(m_lineWords, words, sizeof m_lineWords);
         m_lineState.store(kLineReady, std::memory_order_release);
     }
@@ -426,7 +422,8 @@ private:
 
     std::atomic<std::uint32_t> m_state{kEmpty};
     std::atomic<std::uint8_t> m_lineState{kLineEmpty};
-    std::uint32_t m_lineKey[kLineKeyWords] = {};
+    // Room for four words past the key, so that it may be read 16 bytes at a time.
+    std::uint32_t m_lineKey[kLineKeyWords + 1] = {};
     float m_lineWords[kLineWords] = {};
     Key m_key;
     std::int32_t m_blockCount = 1;
