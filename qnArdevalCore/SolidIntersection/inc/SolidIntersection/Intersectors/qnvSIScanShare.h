@@ -13,9 +13,8 @@
 //
 // The set-up is keyed by the exact bits of everything it is made from (the
 // move line as the scan sees it, the tool, the grid's geometry and the
-// division count); a division whose key differs makes its own as before,
-// and so does one that comes while the first one is keying it and finds it
-// still keying after a few looks. Nobody waits for a fill. A block's
+// division count); a division whose key differs, or that comes while the
+// first one is keying it, makes its own as before. Nobody waits. A block's
 // rows are ordered by its state (release / acquire); the owner resets the
 // share only where no division can still read it (the window barriers of
 // the parallel run). A scan of more than kMaxRows rows keeps nothing.
@@ -251,9 +250,7 @@ public:
     qnvSIScanShare* Open(const Key& key, std::int32_t first, std::int32_t last, std::int32_t blocks,
                          bool joint, std::int32_t jointFirst, std::int32_t jointLast, bool regions = true)
     {
-        std::uint32_t state = m_state.load(std::memory_order_acquire);
-        if (state == kKeying)
-            state = AwaitKey();
+        const std::uint32_t state = m_state.load(std::memory_order_acquire);
         if (state == kKeyed)
             return m_key == key ? this : nullptr;
         const std::int64_t rows = std::int64_t(last) - first + 1;
@@ -262,7 +259,7 @@ public:
         std::uint32_t expected = kEmpty;
         if (!m_state.compare_exchange_strong(expected, kKeying, std::memory_order_acquire,
                                              std::memory_order_relaxed))
-            return AwaitKey() == kKeyed && m_key == key ? this : nullptr;
+            return nullptr;
         if (!m_rows)
             m_rows.reset(new (std::nothrow) Row[kMaxRows]);
         if (regions && !m_regions)
@@ -412,24 +409,6 @@ public:
     const Span& SpanOf(std::int32_t b) const { return m_spans[b]; }
 
 private:
-    // The state once another division has keyed the share: keying takes a
-    // few dozen instructions, against a set-up of thousands made alone, so
-    // a division that comes meanwhile looks again a bounded number of
-    // times (a division put off its core mid-keying is not waited for).
-    static constexpr int kKeySpins = 64;
-    std::uint32_t AwaitKey() const
-    {
-        std::uint32_t state = m_state.load(std::memory_order_acquire);
-        for (int spin = 0; spin < kKeySpins && state == kKeying; ++spin)
-        {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-            state = m_state.load(std::memory_order_acquire);
-        }
-        return state;
-    }
-
     static constexpr std::uint32_t kEmpty = 0;
     static constexpr std::uint32_t kKeying = 1;
     static constexpr std::uint32_t kKeyed = 2;
