@@ -111,10 +111,9 @@ void qnvSIMoveLine::Update()
 
 void qnvSIMoveLine::Update(SI::qnvSIScanShare* share)
 {
-    using Share = SI::qnvSIScanShare;
     if (share != nullptr)
     {
-        // The key, start, end and radius, lies side by side too: compared
+        // The key (start, end and radius) lies side by side too, compared
         // as two overlapping 16-byte words.
         const unsigned char* line = reinterpret_cast<const unsigned char*>(this);
         if (const std::uint32_t* published = share->PublishedMoveLineKey())
@@ -138,13 +137,7 @@ void qnvSIMoveLine::Update(SI::qnvSIScanShare* share)
         }
         Update();
         if (share->ClaimMoveLine())
-        {
-            std::uint32_t key[Share::kLineKeyWords];
-            float words[Share::kLineWords];
-            std::memcpy(key, line, kKeyBytes);
-            std::memcpy(words, line + kDerivedOffset, kDerivedBytes);
-            share->PublishMoveLine(key, words);
-        }
+            share->PublishMoveLine(line, line + kDerivedOffset);
         return;
     }
     Update();

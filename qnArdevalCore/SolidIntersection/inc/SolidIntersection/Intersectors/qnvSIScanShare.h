@@ -220,9 +220,10 @@ public:
         return m_lineState.load(std::memory_order_relaxed) == kLineEmpty &&
                m_lineState.compare_exchange_strong(expected, kLineMaking, std::memory_order_relaxed);
     }
-    void PublishMoveLine(const std::uint32_t (&key)[kLineKeyWords], const float* words)
+    // The key's kLineKeyWords words and the kLineWords words, as bytes.
+    void PublishMoveLine(const void* key, const void* words)
     {
-        std::memcpy(m_lineKey, key, sizeof key);
+        std::memcpy(m_lineKey, key, sizeof(std::uint32_t) * kLineKeyWords);
         std::memcpy(m_lineWords, words, sizeof m_lineWords);
         m_lineState.store(kLineReady, std::memory_order_release);
     }
