@@ -388,6 +388,10 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
         const __m128 ll = _mm_set1_ps(l * l);
         const __m128i column = _mm_set1_epi32(field);
         const __m128i below = _mm_set1_epi32(i0 - 1), above = _mm_set1_epi32(i1 + 1);
+        // The groups with nails to lower, by first row and lanes.
+        std::int32_t lowered[kMaxRows / kLanes + 1];
+        int loweredMask[kMaxRows / kLanes + 1];
+        std::int32_t groups = 0;
         // Four rows from low[0], high[0], low[1], high[1] and d * d at i.
         const auto group = [&](std::int32_t i, const std::int32_t* low0, const std::int32_t* high0,
                                const std::int32_t* low1, const std::int32_t* high1, const float* squared)
@@ -405,9 +409,28 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
                 kSet[_mm_movemask_ps(_mm_castsi128_ps(in0))] + kSet[_mm_movemask_ps(_mm_castsi128_ps(in1))];
             const __m128 inside = _mm_castsi128_ps(_mm_or_si128(in0, in1));
             const __m128 h = _mm_sqrt_ps(_mm_sub_ps(rSquared, _mm_add_ps(ll, _mm_loadu_ps(squared))));
-            const __m128 z = _mm_max_ps(bottom, _mm_sub_ps(cz, h));
-            _mm_store_ps(heights + i, _mm_or_ps(_mm_and_ps(inside, z), _mm_andnot_ps(inside, nan)));
+            const __m128 z = _mm_or_ps(_mm_and_ps(inside, _mm_max_ps(bottom, _mm_sub_ps(cz, h))),
+                                       _mm_andnot_ps(inside, nan));
+            // The nails' heights of rows i.. up to i1 (no nail past the
+            // band is read), those past it at NaN: the rows to lower are
+            // those standing above z, a NaN lowering none.
+            __m128 nails;
+            if (i + kLanes - 1 <= i1)
+                nails = _mm_setr_ps(line[i].height, line[i + 1].height, line[i + 2].height, line[i + 3].height);
+            else
+            {
+                alignas(16) float held[kLanes];
+                for (std::int32_t j = 0; j < kLanes; ++j)
+                    held[j] = i + j <= i1 ? line[i + j].height : std::numeric_limits<float>::quiet_NaN();
+                nails = _mm_load_ps(held);
+            }
+            const int above = _mm_movemask_ps(_mm_cmpgt_ps(nails, z));
+            if (above == 0)
+                return;
+            _mm_store_ps(heights + i, z);
             _mm_store_ps(roots + i, h);
+            lowered[groups] = i;
+            loweredMask[groups++] = above;
         };
         std::int32_t i = i0 & ~(kLanes - 1);
         for (; i <= i1 && i < whole; i += kLanes)
@@ -417,12 +440,12 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
         // to no block this walk may read.
         if (i <= i1)
             group(i, tailLow[0], tailHigh[0], tailLow[1], tailHigh[1], tailSquared);
-        for (std::int32_t i = i0; i <= i1; ++i)
+        for (std::int32_t g = 0; g < groups; ++g)
+        for (int lanes = loweredMask[g]; lanes != 0; lanes &= lanes - 1)
         {
+            const std::int32_t i = lowered[g] + __builtin_ctz(unsigned(lanes));
             const float z = heights[i];
             qnvSurfaceElement* element = line + i;
-            if (!(element->height > z))
-                continue;
             ++changed;
             element->height = z;
             element->vertexData.deviation = -1;

@@ -2,6 +2,7 @@
 
 #include "SolidIntersection/Intersectors/qnvIntersectionRequest.h"
 #include "SolidIntersection/Intersectors/qnvIntersectionStructure.h"
+#include "SolidIntersection/Intersectors/qnvSIScanShare.h"
 
 #include "qnvSIGridIndex.h"
 
@@ -10,8 +11,11 @@
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
 #include <qnArdevalCore/tooltrace/qnvPosition.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <typeinfo>
@@ -44,6 +48,20 @@ inline std::int32_t ClampedCeil(float q, std::int32_t count, std::int32_t step =
 } // namespace
 
 // ---------------------------------------------------------------- move line
+
+namespace
+{
+// The floats Update derives lie side by side from radiusSquared to upNormal.
+constexpr std::size_t kDerivedOffset = offsetof(qnvSIMoveLine, radiusSquared);
+constexpr std::size_t kDerivedBytes =
+    offsetof(qnvSIMoveLine, upNormal) + sizeof(qnvSIMoveLine::Point3) - kDerivedOffset;
+static_assert(kDerivedBytes == sizeof(float) * SI::qnvSIScanShare::kLineWords, "one word per derived float");
+// The key: start, end and radius from the line's first byte on.
+constexpr std::size_t kKeyBytes = offsetof(qnvSIMoveLine, radius) + sizeof(float);
+static_assert(offsetof(qnvSIMoveLine, start) == 0 && offsetof(qnvSIMoveLine, end) == 3 * sizeof(float) &&
+                  kKeyBytes == sizeof(std::uint32_t) * SI::qnvSIScanShare::kLineKeyWords,
+              "start, end and radius side by side");
+} // namespace
 
 qnvSIMoveLine& qnvSIMoveLine::operator=(const qnvSIMoveLine& other)
 {
@@ -89,6 +107,40 @@ void qnvSIMoveLine::Update()
     lower = rising ? &start : &end;
     sign = rising ? 1 : -1;
     upNormal = Point3(-sinElevation * directionXY.x, -sinElevation * directionXY.y, cosElevation);
+}
+
+void qnvSIMoveLine::Update(SI::qnvSIScanShare* share)
+{
+    if (share != nullptr)
+    {
+        // The key (start, end and radius) lies side by side too, compared
+        // as two overlapping 16-byte words.
+        const unsigned char* line = reinterpret_cast<const unsigned char*>(this);
+        if (const std::uint32_t* published = share->PublishedMoveLineKey())
+        {
+            const unsigned char* key = reinterpret_cast<const unsigned char*>(published);
+            const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(key)));
+            const __m128i high =
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + kKeyBytes - 16)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + kKeyBytes - 16)));
+            if (_mm_movemask_epi8(_mm_and_si128(low, high)) == 0xffff)
+            {
+                std::memcpy(reinterpret_cast<unsigned char*>(this) + kDerivedOffset,
+                            share->PublishedMoveLineWords(), kDerivedBytes);
+                rising = slope >= 0.0f;
+                upper = rising ? &end : &start;
+                lower = rising ? &start : &end;
+                sign = rising ? 1 : -1;
+                return;
+            }
+        }
+        Update();
+        if (share->ClaimMoveLine())
+            share->PublishMoveLine(line, line + kDerivedOffset);
+        return;
+    }
+    Update();
 }
 
 // ---------------------------------------------------------------- construction
@@ -305,7 +357,7 @@ void qnvSolidIntersector::PrepareScan(Point3 s, Point3 e, NailWindow window, boo
     }
     m_moveLine.start = s;
     m_moveLine.end = e;
-    m_moveLine.Update();
+    m_moveLine.Update(m_scanShare);
     if (window.swapped != decision)
     {
         std::swap(window.firstRow, window.firstNail);

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -334,6 +336,202 @@ TEST(SharedScanSetUp, RowsAtTheGridsLowEdgeRoundTheirColumnsAsTheDivisionsOwn)
         team.Finish();
         EXPECT_EQ("", Differences(*team.stock, *expected));
         EXPECT_EQ(int(moves.size()), Filled(shares));
+    }
+}
+
+namespace
+{
+using Line = Ardeval::qnvSIMoveLine;
+
+// Whether two lines hold the same bits, each pointing into itself.
+std::string LineDifference(const Line& a, const Line& b)
+{
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    std::string out;
+    const auto check = [&](const char* name, bool equal)
+    {
+        if (!equal)
+            out += std::string(" ") + name;
+    };
+    check("start", same(a.start, b.start));
+    check("end", same(a.end, b.end));
+    check("radius", same(a.radius, b.radius));
+    check("radiusSquared", same(a.radiusSquared, b.radiusSquared));
+    check("delta", same(a.delta, b.delta));
+    check("length", same(a.length, b.length));
+    check("direction", same(a.direction, b.direction));
+    check("deltaXY", same(a.deltaXY, b.deltaXY));
+    check("lengthXY", same(a.lengthXY, b.lengthXY));
+    check("directionXY", same(a.directionXY, b.directionXY));
+    check("slope", same(a.slope, b.slope));
+    check("sinElevation", same(a.sinElevation, b.sinElevation));
+    check("cosElevation", same(a.cosElevation, b.cosElevation));
+    check("upNormal", same(a.upNormal, b.upNormal));
+    check("sign", a.sign == b.sign);
+    check("rising", a.rising == b.rising);
+    check("upper", (a.upper == &a.end) == (b.upper == &b.end) && (a.upper == &a.end || a.upper == &a.start));
+    check("lower", (a.lower == &a.end) == (b.lower == &b.end) && (a.lower == &a.end || a.lower == &a.start));
+    return out;
+}
+
+// Whether the share holds a line published with the key.
+bool PublishedWith(const qnvSIScanShare& share, const std::uint32_t (&key)[qnvSIScanShare::kLineKeyWords])
+{
+    const std::uint32_t* published = share.PublishedMoveLineKey();
+    return published != nullptr && std::memcmp(published, key, sizeof key) == 0;
+}
+
+Line LineOf(const Ardeval::qnvSIMoveLine::Point3& s, const Ardeval::qnvSIMoveLine::Point3& e, float radius)
+{
+    Line line;
+    line.start = s;
+    line.end = e;
+    line.radius = radius;
+    return line;
+}
+} // namespace
+
+// The move line through the share: the first division makes and publishes
+// it, the others read it; a division whose start, end or radius differs in
+// any bit (a signed zero, another radius) makes its own, and a NaN's bits
+// read as they were made. Every line is the one Update makes alone.
+TEST(SharedScanSetUp, TheMoveLineReadFromTheShareIsTheLineEachDivisionMakes)
+{
+    using P = Ardeval::qnvSIMoveLine::Point3;
+    const float nan = std::nanf("");
+    struct LineCase
+    {
+        const char* name;
+        P start, end;
+        float radius;
+    };
+    const LineCase cases[] = {
+        {"oblique rising", P(1.0f, 2.0f, 3.0f), P(4.5f, 3.25f, 3.5f), 2.0f},
+        {"falling", P(4.5f, 3.25f, 3.5f), P(1.0f, 2.0f, 3.0f), 2.0f},
+        {"along Y, level", P(7.0f, 2.0f, 9.0f), P(7.0f, 3.0f, 9.0f), 5.0f},
+        {"along Y, back and down", P(7.0f, 3.0f, 9.0f), P(7.0f, 2.0f, 8.5f), 5.0f},
+        {"vertical", P(7.0f, 3.0f, 9.0f), P(7.0f, 3.0f, 12.0f), 5.0f},
+        {"no length", P(7.0f, 3.0f, 9.0f), P(7.0f, 3.0f, 9.0f), 5.0f},
+        {"signed zeros", P(-0.0f, 0.0f, -0.0f), P(0.0f, -0.0f, 1.0f), 1.0f},
+        {"NaN", P(nan, 1.0f, 2.0f), P(3.0f, 4.0f, 5.0f), 1.0f},
+    };
+    for (const LineCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Line alone = LineOf(c.start, c.end, c.radius);
+        alone.Update();
+        qnvSIScanShare share;
+        share.Reset();
+        for (int division = 0; division < 4; ++division)
+        {
+            SCOPED_TRACE(division);
+            Line line = LineOf(c.start, c.end, c.radius);
+            line.Update(&share);
+            EXPECT_EQ("", LineDifference(line, alone));
+        }
+        std::uint32_t key[qnvSIScanShare::kLineKeyWords];
+        const float keys[] = {c.start.x, c.start.y, c.start.z, c.end.x, c.end.y, c.end.z, c.radius};
+        std::memcpy(key, keys, sizeof key);
+        EXPECT_TRUE(PublishedWith(share, key));
+        // Another radius, and the start's zero of the other sign: made here.
+        Line wider = LineOf(c.start, c.end, c.radius * 2.0f);
+        Line wideAlone = wider;
+        wider.Update(&share);
+        wideAlone.Update();
+        EXPECT_EQ("", LineDifference(wider, wideAlone));
+        Line flipped =
+            LineOf(P(c.start.x == 0.0f ? -c.start.x : c.start.x, c.start.y, c.start.z), c.end, c.radius);
+        Line flippedAlone = flipped;
+        flipped.Update(&share);
+        flippedAlone.Update();
+        EXPECT_EQ("", LineDifference(flipped, flippedAlone));
+        // A copy points into itself.
+        const Line copy = alone;
+        EXPECT_EQ("", LineDifference(copy, alone));
+    }
+    // Words published under a key are what a division with that key takes,
+    // till the share is reset; then the next division publishes its own.
+    qnvSIScanShare share;
+    share.Reset();
+    Line first = LineOf(P(1.0f, 2.0f, 3.0f), P(1.0f, 5.0f, 3.0f), 2.0f);
+    first.Update(&share);
+    Line other = LineOf(P(1.0f, 2.0f, 3.0f), P(1.0f, 6.0f, 3.0f), 2.0f);
+    Line otherAlone = other;
+    otherAlone.Update();
+    other.Update(&share);
+    EXPECT_EQ("", LineDifference(other, otherAlone));
+    std::uint32_t otherKey[qnvSIScanShare::kLineKeyWords];
+    const float otherKeys[] = {1.0f, 2.0f, 3.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    std::memcpy(otherKey, otherKeys, sizeof otherKey);
+    EXPECT_FALSE(PublishedWith(share, otherKey));
+    share.Reset();
+    EXPECT_FALSE(PublishedWith(share, otherKey));
+    other.Update(&share);
+    EXPECT_TRUE(PublishedWith(share, otherKey));
+    EXPECT_EQ("", LineDifference(other, otherAlone));
+}
+
+// Random chains of moves along Y (forward and back, level and ramping),
+// along X and oblique, with breaks, on 1 to 8 divisions that come to each
+// move in a random order, each move with its own share: every nail as the
+// divisions leave it on their own.
+TEST(SharedScanSetUp, RandomMovesInAnyOrderOfTheDivisionsLowerTheNailsAsWithoutShares)
+{
+    constexpr float kDiameter = 4.0f;
+    std::mt19937 random(167);
+    const auto uniform = [&](double lo, double hi)
+    { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    for (int divisions = 1; divisions <= 8; ++divisions)
+    {
+        for (ToolShape shape : {ToolShape::Ball, ToolShape::FlatEnd})
+        {
+            const bool groups = divisions % 2 == 0;
+            SCOPED_TRACE(NameOf({shape, divisions, groups}));
+            std::vector<OracleMove> moves;
+            double x = uniform(2.0, 18.0), y = uniform(2.0, 18.0), z = uniform(8.6, 9.6);
+            for (int m = 0; m < 24; ++m)
+            {
+                const int kind = int(random() % 6);
+                if (kind == 5)
+                {
+                    // A break: the next chain starts elsewhere.
+                    x = uniform(2.0, 18.0);
+                    y = uniform(2.0, 18.0);
+                    continue;
+                }
+                double nx = x, ny = y;
+                if (kind <= 2)
+                    ny = std::min(18.5, std::max(1.5, y + uniform(-4.0, 4.0)));
+                else if (kind == 3)
+                    nx = std::min(18.5, std::max(1.5, x + uniform(-6.0, 6.0)));
+                else
+                {
+                    nx = std::min(18.5, std::max(1.5, x + uniform(-3.0, 3.0)));
+                    ny = std::min(18.5, std::max(1.5, y + uniform(-3.0, 3.0)));
+                }
+                const double nz = kind == 0 ? z : std::min(9.8, std::max(8.4, z + uniform(-0.5, 0.5)));
+                moves.push_back(M(x, y, z, nx, ny, nz));
+                x = nx;
+                y = ny;
+                z = nz;
+            }
+            const auto expected = Alone(shape, divisions, groups, kDiameter, moves);
+            std::vector<std::unique_ptr<qnvSIScanShare>> shares;
+            for (std::size_t m = 0; m < moves.size(); ++m)
+                shares.push_back(std::make_unique<qnvSIScanShare>());
+            Team team(shape, divisions, groups, kDiameter);
+            std::vector<int> order(static_cast<std::size_t>(divisions));
+            for (int k = 0; k < divisions; ++k)
+                order[std::size_t(k)] = k;
+            for (std::size_t m = 0; m < moves.size(); ++m)
+            {
+                std::shuffle(order.begin(), order.end(), random);
+                for (int k : order)
+                    team.Cut(k, moves, m, shares[m].get());
+            }
+            team.Finish();
+            EXPECT_EQ("", Differences(*team.stock, *expected));
+        }
     }
 }
 } // namespace shared_scan_set_up_test

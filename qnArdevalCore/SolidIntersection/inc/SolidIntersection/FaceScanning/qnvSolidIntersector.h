@@ -54,17 +54,19 @@ struct qnvSIMoveLine
 
     // Derives every field from start, end and radius.
     void Update();
+    // The same through the move's shared set-up (null: Update): the fields
+    // as the first division made them from the same start, end and radius.
+    void Update(SI::qnvSIScanShare* share);
 
     Point3 start;
     Point3 end;
-    Point3 delta;
-    // The end when the move rises or is level, else the start; lower the other.
-    const Point3* upper = &end;
-    const Point3* lower = &start;
     float radius = 0.0f;
-    float radiusSquared = 0.0f;
     float cornerRadius = 0.0f;
     float height = 0.0f;
+    // From here to upNormal the floats Update derives, side by side, so that
+    // a division reads them from the shared set-up in one copy.
+    float radiusSquared = 0.0f;
+    Point3 delta;
     float length = 0.0f;
     Point3 direction;
     Point2 deltaXY;
@@ -73,10 +75,13 @@ struct qnvSIMoveLine
     float slope = 0.0f;
     float sinElevation = 0.0f;
     float cosElevation = 0.0f;
-    std::int32_t sign = 1;
-    bool rising = true;
     // The unit normal of the move in its vertical plane.
     Point3 upNormal;
+    // The end when the move rises or is level, else the start; lower the other.
+    const Point3* upper = &end;
+    const Point3* lower = &start;
+    std::int32_t sign = 1;
+    bool rising = true;
     NailWindow window;
 };
 

@@ -19,7 +19,9 @@
 // share only where no division can still read it (the window barriers of
 // the parallel run). A scan of more than kMaxRows rows keeps nothing.
 // Storage is taken when the share is first keyed and kept for the next move
-// of the same record. The move's column lines (qnvSILineShare.h) are kept
+// of the same record. The move's line as the scans take it (start, end and
+// their derived terms) is published beside it by the first division the
+// same way, for every move. The move's column lines (qnvSILineShare.h) are kept
 // beside it, made when a division first asks for them and reset with it.
 #include "SolidIntersection/FaceScanning/qnvSILineShare.h"
 #include "SolidIntersection/FaceScanning/qnvScalarInterval.h"
@@ -194,8 +196,36 @@ public:
     void Reset()
     {
         m_state.store(kEmpty, std::memory_order_relaxed);
+        m_lineState.store(kLineEmpty, std::memory_order_relaxed);
         if (qnvSILineShare* lines = m_lines.load(std::memory_order_relaxed))
             lines->Reset();
+    }
+
+    // The move's line as the scans take it: kLineWords words made from
+    // kLineKeyWords key words, published by the first division that claims
+    // them and read by those that come with the same key bit for bit. Nobody
+    // waits: a division that comes before they are published makes its own.
+    static constexpr int kLineKeyWords = 7;
+    static constexpr int kLineWords = 19;
+    // The key the words were published with, null till they are; the words.
+    const std::uint32_t* PublishedMoveLineKey() const
+    {
+        return m_lineState.load(std::memory_order_acquire) == kLineReady ? m_lineKey : nullptr;
+    }
+    const float* PublishedMoveLineWords() const { return m_lineWords; }
+    // The right to publish them, for the first division that asks.
+    bool ClaimMoveLine()
+    {
+        std::uint8_t expected = kLineEmpty;
+        return m_lineState.load(std::memory_order_relaxed) == kLineEmpty &&
+               m_lineState.compare_exchange_strong(expected, kLineMaking, std::memory_order_relaxed);
+    }
+    // The key's kLineKeyWords words and the kLineWords words, as bytes.
+    void PublishMoveLine(const void* key, const void* words)
+    {
+        std::memcpy(m_lineKey, key, sizeof(std::uint32_t) * kLineKeyWords);
+        std::memcpy(m_lineWords, words, sizeof m_lineWords);
+        m_lineState.store(kLineReady, std::memory_order_release);
     }
 
     // The move's column lines, made by the first division that asks; null
@@ -387,7 +417,15 @@ private:
     static constexpr std::uint8_t kBlockFilling = 1;
     static constexpr std::uint8_t kBlockReady = 2;
 
+    static constexpr std::uint8_t kLineEmpty = 0;
+    static constexpr std::uint8_t kLineMaking = 1;
+    static constexpr std::uint8_t kLineReady = 2;
+
     std::atomic<std::uint32_t> m_state{kEmpty};
+    std::atomic<std::uint8_t> m_lineState{kLineEmpty};
+    // Room for four words past the key, so that it may be read 16 bytes at a time.
+    std::uint32_t m_lineKey[kLineKeyWords + 1] = {};
+    float m_lineWords[kLineWords] = {};
     Key m_key;
     std::int32_t m_blockCount = 1;
     std::int32_t m_blockRows = 0;
