@@ -273,6 +273,18 @@ Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, con
 Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters,
                      const Settings& settings, const Roads& roads);
 
+// Whether IntersectMove would cut every piece of the pass whole on the 3-axis
+// road from the pieces' prepared shapes: a cut of a revolved solid on the
+// 3-axis stock by the default roads, neither checking nor adding, no spindle,
+// mesh or thread road, no far piece, no log, and a nail callback of the
+// do-nothing kind itself (which ignores its nail direction).
+bool IsPlainCut(const Parameters& parameters, const qnvToolTrace& move, const LinearizedMove& pieces,
+                const RevolvedPieceShapes& shapes, const Settings& settings, const Roads& roads);
+// IntersectMove for such a pass, straight from the shapes, on the given
+// interleaving (the parameters' own and their shapes are not read).
+Result CutPlain3Axis(const LinearizedMove& pieces, const RevolvedPieceShapes& shapes, const Parameters& parameters,
+                     const FieldInterleaving& interleaving);
+
 // One linear piece by the element's solid kind.
 Result IntersectLinearMove_DispatchSolid(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
                                          const Parameters& parameters, const Settings& settings,

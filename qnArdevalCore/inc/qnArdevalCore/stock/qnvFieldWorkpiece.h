@@ -108,6 +108,10 @@ public:
     // the same x and y): the same answer without working the nails out again.
     bool IsBoxEmptyWithNails(const qnvAlignedBox3& box, const FieldInterleaving& interleaving,
                              const qnvBoxNails& nails);
+    // The same, handing out the interleaving's structure it read the groups
+    // of (null when the box misses the field and no structure was read).
+    bool IsBoxEmptyWithNails(const qnvAlignedBox3& box, const FieldInterleaving& interleaving,
+                             const qnvBoxNails& nails, qnvFieldIntersectionStructure*& structure);
     qnvAlignedBox3 GetMaterialBox(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
                                   const FieldInterleaving& interleaving) override;
     qnvAlignedBox3 GetMaterialBoxInOrientedBox(const qnvBox3& orientedBox,
