@@ -997,7 +997,12 @@ void SnapPieceShapes(RevolvedPieceShapes& shapes, qnvWorkpiece& stock)
         shape.nailsStock = nullptr;
         if (field != nullptr && shape.box.IsInitialized())
         {
-            shape.nails = field->GetBoxNails(pieces::Aligned(shape.box));
+            const qnvAlignedBox3 aligned = pieces::Aligned(shape.box);
+            shape.nails = field->GetBoxNails(aligned);
+            shape.nailsMeet = field->MeetsField(aligned);
+            const float originZ = field->GetFieldOrigin().z;
+            shape.nailsZ0 = aligned.min.z - originZ;
+            shape.nailsZ1 = aligned.max.z - originZ;
             shape.nailsStock = field;
         }
         qnvRevolvedLinearToolTrace trace(shape.startPosition, shape.startDirection, shape.endPosition,
@@ -1327,7 +1332,9 @@ Result Plain3AxisPiece(const RevolvedPieceShape& shape, float chordTolerance, fl
     qnvFieldIntersectionStructure* structure = nullptr;
     if (shape.nailsStock == &stock)
     {
-        if (stock.IsBoxEmptyWithNails(pieces::Aligned(box), interleaving, shape.nails, structure))
+        // The field's meeting and the box's heights made with the nails.
+        if (!shape.nailsMeet || stock.IsMeetingBoxEmpty(pieces::Aligned(box), shape.nailsZ0, shape.nailsZ1,
+                                                        interleaving, shape.nails, structure))
             return Result();
     }
     else if (stock.IsBoxEmpty(pieces::Aligned(box), interleaving))

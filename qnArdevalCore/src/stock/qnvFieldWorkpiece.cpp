@@ -586,6 +586,23 @@ bool qnvFieldWorkpiece::IsBoxEmptyWithNails(const qnvAlignedBox3& box, const Fie
     return IsBoxEmptyWithNails(box, interleaving, nails, structure);
 }
 
+bool qnvFieldWorkpiece::MeetsField(const qnvAlignedBox3& box) const
+{
+    const Point origin = GetFieldOrigin();
+    return Meet(box, Aligned(origin, origin + GetSize()));
+}
+
+bool qnvFieldWorkpiece::IsMeetingBoxEmpty(const qnvAlignedBox3& box, float z0, float z1,
+                                          const FieldInterleaving& interleaving, const qnvBoxNails& nails,
+                                          qnvFieldIntersectionStructure*& structure)
+{
+    structure = &m_fieldStructures->Get(interleaving);
+    qnvNailGroupField2d<HeightGroup>& groups = structure->GetNailGroups();
+    if (!groups.FitsLayout(nails))
+        return groups.IsBoxFree(ShiftZ(box, GetFieldOrigin().z));
+    return groups.IsBoxFree(nails, z0, z1);
+}
+
 bool qnvFieldWorkpiece::IsBoxEmptyWithNails(const qnvAlignedBox3& box, const FieldInterleaving& interleaving,
                                             const qnvBoxNails& nails, qnvFieldIntersectionStructure*& structure)
 {

@@ -112,9 +112,12 @@ struct RevolvedPieceShape
     bool ownAxial = false;
     float ownExtent = 0.0f;
     TraceJointMap::OwnSnap own;
-    // The box's nails on `nailsStock`'s grid (null: not made).
+    // The box's nails on `nailsStock`'s grid (null: not made), whether the
+    // box meets that stock's field, and its heights less the field origin's.
     qnvFieldWorkpiece* nailsStock = nullptr;
     qnvBoxNails nails;
+    bool nailsMeet = false;
+    float nailsZ0 = 0.0f, nailsZ1 = 0.0f;
 };
 
 struct LinearizedToolTraceSegment
