@@ -1171,20 +1171,26 @@ bool IntersectPlainMembers(qnvSolidIntersectorMap& map, const ToolElementUniqueI
     const bool atOnce = unbuffered || options.useSharedBuffer;
     SI::qnvSIScanShare* const share = divisions > 1 ? parameters.scanShare : nullptr;
     const MoveStampInfo stamp = pieces::StampOf(parameters);
-    qnvSolidIntersectResult all;
+    // The members' results ORed as the collection ORs them, read as
+    // FromIntersect reads them.
+    bool changed = false, pending = false;
     for (std::size_t k = 0; k < plain->count; ++k)
     {
         qnvSolidIntersectResult r;
         plain->members[k]->IntersectPoints(r, start, end, stamp, caller, parameters.removesMaterial, atOnce, share);
-        all |= r;
+        changed = changed | r.nailsChanged;
+        pending = pending | r.reservedPending | r.bufferPending | r.runOpen;
     }
-    result.flags |= pieces::FromIntersect(all, false).flags;
+    if (changed)
+        result.flags |= Result::kIntersected;
+    if (pending)
+        result.flags |= Result::kBuffered;
     return true;
 }
 
 // The joint snap of the piece's revolved trace and the road's reading of
 // it: the axis up at both ends, and a plunge along the axis.
-void SnapPiece(qnvRevolvedLinearToolTrace& trace, const RevolvedPieceShape* shape, float extent,
+inline void SnapPiece(qnvRevolvedLinearToolTrace& trace, const RevolvedPieceShape* shape, float extent,
                qnvFieldIntersectionStructure& structure, const ToolElementUniqueId& id, bool& axisUp,
                bool& axial)
 {
