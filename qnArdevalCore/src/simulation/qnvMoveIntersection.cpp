@@ -23,6 +23,7 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
+#include <SolidIntersection/FaceScanning/qnvSolidIntersector.h>
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
 
 #include <SolidIntersection/Intersectors/qnvIntersectionRequest.h>
@@ -655,16 +656,18 @@ bool PlungesAlongAxis(const qnvRevolvedLinearToolTrace& trace)
 // Looks the element's intersector up in the map and intersects; false when
 // the map yields none. The result holds no box yet (the road adds the
 // piece's box after), and the intersection brings none: only flags join.
+// The parameters' interleaving is not read: `divisions` is the pass's count.
 template <typename Creator>
 bool IntersectCached(qnvSolidIntersectorMap& map, const ToolElementUniqueId& id, const Creator& creator,
                      qnvSolidIntersectorStaticOptions options, const qnvRevolvedLinearToolTrace& trace,
-                     const Parameters& parameters, bool unbuffered, float heightOffset, Result& result)
+                     const Parameters& parameters, std::int32_t divisions, bool unbuffered, float heightOffset,
+                     Result& result)
 {
     misc::qnAutoPointer<qnvSolidIntersectorInterface> intersector = map.GetIntersector(id, creator, options);
     if (!intersector)
         return false;
     qnvIntersectionRequest request = pieces::RequestOf(options, parameters, unbuffered, heightOffset);
-    if (parameters.interleaving.divisionCount > 1)
+    if (divisions > 1)
         request.scanShare = parameters.scanShare;
     qnvSolidIntersectResult r;
     intersector->Intersect(r, trace, pieces::StampOf(parameters), request);
@@ -866,6 +869,32 @@ Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, con
     return result;
 }
 
+bool IsPlainCut(const Parameters& parameters, const qnvToolTrace& move, const LinearizedMove& pieces,
+                const RevolvedPieceShapes& shapes, const Settings& settings, const Roads& roads)
+{
+    const Parameters& p = parameters;
+    // IntersectMove: its checks pass and none of its roads before the linear one is taken.
+    const qnvAbstractNailCallback* callback = p.nailCallback;
+    if (p.toolElement == nullptr || p.toolElement->GetOwningTool().GetGenericTool() == nullptr ||
+        callback == nullptr || typeid(*callback) != typeid(qnvNailCallbackDoNothing) || p.debugLog)
+        return false;
+    if ((p.eccentric && settings.eccentricMode != 0) || settings.eccentricMode == 1 || !p.removesMaterial ||
+        p.turningMode || p.plainMove != &move)
+        return false;
+    // The linear road: no tracker, no mesh algorithm, every piece whole to the 3-axis road.
+    const bool threeAxis = p.threeAxisStock != nullptr && static_cast<qnvWorkpiece*>(p.threeAxisStock) == p.workpiece;
+    if (!threeAxis || roads.lastCutTracker != &StructureLastCutTracker ||
+        roads.isThreeDirection != &IsThreeDirectionStock || roads.revolved != &IntersectMove_Revolved ||
+        p.revolvedSolid == nullptr || p.revolvedSolid != p.solid || settings.meshTools > 0)
+        return false;
+    if (shapes.pieces != &pieces || shapes.shapes.size() != pieces.traces.size() ||
+        std::memcmp(&shapes.offset, &p.offset, sizeof(float)) != 0 || shapes.stock != p.workpiece ||
+        !shapes.noneFar)
+        return false;
+    // The 3-axis road: a cut that neither checks nor adds.
+    return !p.collisionCheck && !p.additive;
+}
+
 Result IntersectLinearMove_DispatchSolid(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
                                          const Parameters& parameters, const Settings& settings,
                                          const Roads& roads)
@@ -968,7 +997,12 @@ void SnapPieceShapes(RevolvedPieceShapes& shapes, qnvWorkpiece& stock)
         shape.nailsStock = nullptr;
         if (field != nullptr && shape.box.IsInitialized())
         {
-            shape.nails = field->GetBoxNails(pieces::Aligned(shape.box));
+            const qnvAlignedBox3 aligned = pieces::Aligned(shape.box);
+            shape.nails = field->GetBoxNails(aligned);
+            shape.nailsMeet = field->MeetsField(aligned);
+            const float originZ = field->GetFieldOrigin().z;
+            shape.nailsZ0 = aligned.min.z - originZ;
+            shape.nailsZ1 = aligned.max.z - originZ;
             shape.nailsStock = field;
         }
         qnvRevolvedLinearToolTrace trace(shape.startPosition, shape.startDirection, shape.endPosition,
@@ -1099,33 +1133,73 @@ Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece
 
 namespace
 {
-template <typename Primitive, typename General>
-Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece& stock,
-                     const Parameters& parameters, const Primitive& primitive, const General& general)
+Result Plain3AxisPiece(const RevolvedPieceShape& shape, float chordTolerance, float extent,
+                       qnvFieldWorkpiece& stock, const Parameters& parameters,
+                       const FieldInterleaving& interleaving);
+} // namespace
+
+Result CutPlain3Axis(const LinearizedMove& pieces, const RevolvedPieceShapes& shapes, const Parameters& parameters,
+                     const FieldInterleaving& interleaving)
 {
-    const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
-    const bool showDebug = settings->m_ShowDebugMessages.value;
-    if (parameters.debugLog && showDebug)
-        QNV_LOG_LINE(L"MillingRevolved_3axisModel");
-    qnvRevolvedLinearToolTrace trace;
-    cadcam::qn3dBoundingBox<float> box;
-    if (!pieces::PrepareRevolvedPiece(piece, stock, parameters, trace, box))
-        return Result();
-    const std::uint64_t elementId = parameters.toolElement->GetElementId();
-    qnvFieldIntersectionStructure& structure = stock.GetFieldStructures().Get(parameters.interleaving);
-    const ToolElementUniqueId id = ToolElementUniqueId::FromElementId(elementId);
-    const RevolvedPieceShapes* made = parameters.revolvedShapes;
-    const qnvWorkpiece& any = stock;
-    const float extent =
-        made != nullptr && made->stock == &any ? made->stockExtent : stock.GetLargestExtent();
+    qnvFieldWorkpiece& stock = *parameters.threeAxisStock;
+    // One piece's result as it is: merged into an empty one it reaches the
+    // move's result with the same bits.
+    if (shapes.shapes.size() == 1)
+        return Plain3AxisPiece(shapes.shapes[0], pieces.tolerance, shapes.stockExtent, stock, parameters,
+                               interleaving);
+    Result result;
+    for (const RevolvedPieceShape& shape : shapes.shapes)
+        result.Merge(Plain3AxisPiece(shape, pieces.tolerance, shapes.stockExtent, stock, parameters, interleaving));
+    return result;
+}
+
+namespace
+{
+// The primitive intersection through the members of the intersector the
+// last look-up found, called in turn on the move's points as the collection
+// calls them, with the request's fields they read; false when the map has
+// no such members (then IntersectCached).
+bool IntersectPlainMembers(qnvSolidIntersectorMap& map, const ToolElementUniqueId& id,
+                           qnvSolidIntersectorStaticOptions options, const cadcam::qnTPoint3d<float>& start,
+                           const cadcam::qnTPoint3d<float>& end, const Parameters& parameters,
+                           std::int32_t divisions, bool unbuffered, float heightOffset, Result& result)
+{
+    const qnvSolidIntersectorMap::PlainMembers* plain = map.FindPlain(id, options);
+    if (plain == nullptr)
+        return false;
+    const qnvNailCallbackCaller caller(parameters.nailCallback, heightOffset);
+    const bool atOnce = unbuffered || options.useSharedBuffer;
+    SI::qnvSIScanShare* const share = divisions > 1 ? parameters.scanShare : nullptr;
+    const MoveStampInfo stamp = pieces::StampOf(parameters);
+    // The members' results ORed as the collection ORs them, read as
+    // FromIntersect reads them.
+    bool changed = false, pending = false;
+    for (std::size_t k = 0; k < plain->count; ++k)
+    {
+        qnvSolidIntersectResult r;
+        plain->members[k]->IntersectPoints(r, start, end, stamp, caller, parameters.removesMaterial, atOnce, share);
+        changed = changed | r.nailsChanged;
+        pending = pending | r.reservedPending | r.bufferPending | r.runOpen;
+    }
+    if (changed)
+        result.flags |= Result::kIntersected;
+    if (pending)
+        result.flags |= Result::kBuffered;
+    return true;
+}
+
+// The joint snap of the piece's revolved trace and the road's reading of
+// it: the axis up at both ends, and a plunge along the axis.
+inline void SnapPiece(qnvRevolvedLinearToolTrace& trace, const RevolvedPieceShape* shape, float extent,
+               qnvFieldIntersectionStructure& structure, const ToolElementUniqueId& id, bool& axisUp,
+               bool& axial)
+{
     // The own snap made for every division serves where the joint leaves
     // the start as it is.
-    const RevolvedPieceShape* shape = piece.shape;
     const bool own =
         shape != nullptr && shape->ownMade && std::memcmp(&shape->ownExtent, &extent, sizeof extent) == 0;
     TraceJointMap& joints = structure.GetTraceJointMap();
     const TraceJointMap::Key key{id.first, id.second};
-    bool axisUp = false, axial = false;
     bool asOwn = false;
     if (own)
         asOwn = joints.SnapAsOwn(trace, key, extent, shape->own);
@@ -1141,14 +1215,29 @@ Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece&
         axisUp = GetOrientationFlags(trace).axisUp;
         axial = PlungesAlongAxis(trace);
     }
+}
 
+// The road from the snapped trace on: the parameters' interleaving is not
+// read, the pass's is given. kPlain: the primitive intersectors are reached
+// through the map's plain members where it has them.
+template <bool kPlain, typename Primitive, typename General>
+Result Snapped3Axis(const qnvRevolvedLinearToolTrace& trace, bool axisUp, bool axial, float chordTolerance,
+                    const cadcam::qn3dBoundingBox<float>& box, qnvFieldIntersectionStructure& structure,
+                    const ToolElementUniqueId& id, qnvFieldWorkpiece& stock, const Parameters& parameters,
+                    const FieldInterleaving& interleaving, const Primitive& primitive, const General& general)
+{
+    const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    const bool showDebug = settings->m_ShowDebugMessages.value;
     // The intersectors work in field heights.
     using Point = cadcam::qnTPoint3d<float>;
     const float originZ = stock.GetFieldOrigin().z;
     const Point down(0.0f, 0.0f, originZ);
-    const qnvRevolvedLinearToolTrace shifted(
-        trace.GetStoredStartPosition() - down, trace.GetStoredStartDirection(),
-        trace.GetStoredEndPosition() - down, trace.GetStoredEndDirection());
+    const Point start = trace.GetStoredStartPosition() - down, end = trace.GetStoredEndPosition() - down;
+    const auto shifted = [&]
+    {
+        return qnvRevolvedLinearToolTrace(start, trace.GetStoredStartDirection(), end,
+                                          trace.GetStoredEndDirection());
+    };
 
     if (parameters.collisionCheck && (parameters.stamp.elementKind == 1 || axial))
         structure.Finish();
@@ -1158,9 +1247,9 @@ Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece&
         (parameters.nailCallback != nullptr && parameters.nailCallback->needsImmediateResults);
 
     qnvSolidIntersectorStaticOptions options;
-    options.interleaving = parameters.interleaving;
+    options.interleaving = interleaving;
     options.offset = parameters.offset;
-    options.radialOffset = piece.chordTolerance;
+    options.radialOffset = chordTolerance;
     options.cutValue = parameters.approximationTolerance;
     options.useSharedBuffer = parameters.unbuffered;
     options.verticalAxis = axisUp;
@@ -1168,6 +1257,7 @@ Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece&
     options.additive = false;
 
     qnvSolidIntersectorMap& map = structure.GetSolidIntersectorMap();
+    const std::int32_t divisions = interleaving.divisionCount;
     Result result;
     bool done = false;
     if (axisUp && !settings->m_UseNew5xSolidsOnly.value)
@@ -1177,8 +1267,12 @@ Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece&
         // running out of memory and anything unknown pass on.
         try
         {
-            done = IntersectCached(map, id, primitive, options, shifted, parameters, unbuffered, originZ,
-                                   result);
+            if constexpr (kPlain)
+                done = IntersectPlainMembers(map, id, options, start, end, parameters, divisions, unbuffered,
+                                             originZ, result);
+            if (!done)
+                done = IntersectCached(map, id, primitive, options, shifted(), parameters, divisions, unbuffered,
+                                       originZ, result);
         }
         catch (const misc::qnException& e)
         {
@@ -1200,12 +1294,69 @@ Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece&
     if (!done)
     {
         options.use3AxisIntersectors = false;
-        if (!IntersectCached(map, id, general, options, shifted, parameters, unbuffered, originZ, result))
+        if (!IntersectCached(map, id, general, options, shifted(), parameters, divisions, unbuffered, originZ,
+                             result))
             Throw(L"Could not subtract with a general solid-intersector on a height-field!");
     }
     if (parameters.removesMaterial && (result.flags & (Result::kIntersected | Result::kBuffered)) != 0)
         result.changedBox += box;
     return result;
+}
+
+template <typename Primitive, typename General>
+Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece& stock,
+                     const Parameters& parameters, const Primitive& primitive, const General& general)
+{
+    if (parameters.debugLog && qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
+        QNV_LOG_LINE(L"MillingRevolved_3axisModel");
+    qnvRevolvedLinearToolTrace trace;
+    cadcam::qn3dBoundingBox<float> box;
+    if (!pieces::PrepareRevolvedPiece(piece, stock, parameters, trace, box))
+        return Result();
+    const std::uint64_t elementId = parameters.toolElement->GetElementId();
+    qnvFieldIntersectionStructure& structure = stock.GetFieldStructures().Get(parameters.interleaving);
+    const ToolElementUniqueId id = ToolElementUniqueId::FromElementId(elementId);
+    const RevolvedPieceShapes* made = parameters.revolvedShapes;
+    const qnvWorkpiece& any = stock;
+    const float extent =
+        made != nullptr && made->stock == &any ? made->stockExtent : stock.GetLargestExtent();
+    bool axisUp = false, axial = false;
+    SnapPiece(trace, piece.shape, extent, structure, id, axisUp, axial);
+    return Snapped3Axis<false>(trace, axisUp, axial, piece.chordTolerance, box, structure, id, stock, parameters,
+                               parameters.interleaving, primitive, general);
+}
+
+// One piece of a plain cut (IsPlainCut), as Revolved3Axis cuts it with the
+// piece's prepared shape and the given interleaving.
+Result Plain3AxisPiece(const RevolvedPieceShape& shape, float chordTolerance, float extent,
+                       qnvFieldWorkpiece& stock, const Parameters& parameters,
+                       const FieldInterleaving& interleaving)
+{
+    const cadcam::qn3dBoundingBox<float>& box = shape.box;
+    if (!box.IsInitialized())
+        return Result();
+    qnvFieldIntersectionStructure* structure = nullptr;
+    if (shape.nailsStock == &stock)
+    {
+        // The field's meeting and the box's heights made with the nails.
+        if (!shape.nailsMeet || stock.IsMeetingBoxEmpty(pieces::Aligned(box), shape.nailsZ0, shape.nailsZ1,
+                                                        interleaving, shape.nails, structure))
+            return Result();
+    }
+    else if (stock.IsBoxEmpty(pieces::Aligned(box), interleaving))
+        return Result();
+    if (structure == nullptr)
+        structure = &stock.GetFieldStructures().Get(interleaving);
+    qnvRevolvedLinearToolTrace trace(shape.startPosition, shape.startDirection, shape.endPosition,
+                                     shape.endDirection);
+    const ToolElementUniqueId id = ToolElementUniqueId::FromElementId(parameters.toolElement->GetElementId());
+    bool axisUp = false, axial = false;
+    SnapPiece(trace, &shape, extent, *structure, id, axisUp, axial);
+    const CreatorInputs in(parameters, stock);
+    return Snapped3Axis<true>(
+        trace, axisUp, axial, chordTolerance, box, *structure, id, stock, parameters, interleaving,
+        [&in](const qnvSolidIntersectorStaticOptions& options) { return in.Primitive(options); },
+        [&in](const qnvSolidIntersectorStaticOptions& options) { return in.General(options); });
 }
 } // namespace
 } // namespace qnvMoveIntersection

@@ -679,6 +679,51 @@ void SelectToolElements(const qnvTool& tool, const Behavior& behavior, const qnv
     SelectInto(tool, behavior, data, selected);
 }
 
+namespace
+{
+// The elements whose passes come down to one cut that IsPlainCut holds for.
+// Their parameters get that pass's fields as SimulateCutting sets them;
+// every pass of the other elements sets these fields itself. A failure
+// here leaves the elements to the whole road, which meets it.
+void MarkPlainCuts(const qnvToolMove& move, const Context& context, PreparedMove& prepared)
+{
+    prepared.plain.assign(prepared.elements.size(), false);
+    if (move.GetParameters().rapid || !context.settings.plainCuts)
+        return;
+    try
+    {
+        const qnvToolTrace& trace = *move.GetTrace();
+        prepared.endPosition = trace.GetEndFrame().position;
+        const bool keepBuffered = context.settings.openCaps && !context.forceCorrectMaterialRemoval;
+        for (std::size_t k = 0; k < prepared.elements.size() && k < prepared.shapes.size(); ++k)
+        {
+            const std::int32_t kind = prepared.elements[k]->GetElementType();
+            if (kind < 1 || kind > 4 || (context.engagementTracking && kind == 1))
+                continue;
+            const ElementBehavior& b = *Behavior::GetToolElementBehavior(*prepared.behavior, kind);
+            if (!b.RemovesMaterial || b.AddsMaterial || b.IsCollisionChecked || b.IsSafetyDistanceChecked)
+                continue;
+            Parameters& cut = prepared.parameters[k];
+            cut.nailCallback = context.cutCallbacks[kind - 1];
+            cut.removesMaterial = true;
+            cut.additive = false;
+            cut.collisionCheck = false;
+            cut.unbuffered = !keepBuffered;
+            cut.offset = 0.0f;
+            cut.flushCheck = false;
+            cut.reserved = false;
+            prepared.plain[k] = qnvMoveIntersection::IsPlainCut(cut, trace, prepared.linearizedMove,
+                                                                prepared.shapes[k], context.intersectionSettings,
+                                                                RoadsOf(context));
+        }
+    }
+    catch (...)
+    {
+        prepared.plain.assign(prepared.elements.size(), false);
+    }
+}
+} // namespace
+
 void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
                  std::size_t maxPieces, bool withShapes)
 {
@@ -690,6 +735,7 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
     prepared.piecesKept = true;
     prepared.stepTolerance = 0.0f;
     prepared.parameters.clear();
+    prepared.plain.clear();
     // Kept with their memory, but no longer for these pieces.
     for (qnvMoveIntersection::RevolvedPieceShapes& shapes : prepared.shapes)
     {
@@ -792,6 +838,8 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
                 shapes.stock = nullptr;
             }
         }
+        if (withShapes && prepared.piecesKept)
+            MarkPlainCuts(move, context, prepared);
     }
     catch (...)
     {
@@ -855,6 +903,17 @@ void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Co
             std::rethrow_exception(prepared.failure);
         const qnvToolElement& element = *prepared.elements[k];
         const std::int32_t kind = element.GetElementType();
+        if (k < prepared.plain.size() && prepared.plain[k])
+        {
+            // The cut alone, straight from the record: what SimulateToolElement
+            // and SimulateCutting do for it.
+            const Result r =
+                qnvMoveIntersection::CutPlain3Axis(pieces, prepared.shapes[k], prepared.parameters[k], interleaving);
+            result.AddElementResult(kind, CutWord(r.flags, false), r.changedBox, r.profileBox);
+            records.rapid.lastCutEnds[element.GetElementId()] = prepared.endPosition;
+            ++records.plainCuts;
+            continue;
+        }
         ElementRun run{{move, tool, element, *Behavior::GetToolElementBehavior(behavior, kind), behavior,
                         context, kind, move.GetParameters().rapid},
                        interleaving,

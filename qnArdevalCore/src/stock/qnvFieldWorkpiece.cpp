@@ -582,10 +582,36 @@ qnvBoxNails qnvFieldWorkpiece::GetBoxNails(const qnvAlignedBox3& box) const
 bool qnvFieldWorkpiece::IsBoxEmptyWithNails(const qnvAlignedBox3& box, const FieldInterleaving& interleaving,
                                             const qnvBoxNails& nails)
 {
+    qnvFieldIntersectionStructure* structure = nullptr;
+    return IsBoxEmptyWithNails(box, interleaving, nails, structure);
+}
+
+bool qnvFieldWorkpiece::MeetsField(const qnvAlignedBox3& box) const
+{
+    const Point origin = GetFieldOrigin();
+    return Meet(box, Aligned(origin, origin + GetSize()));
+}
+
+bool qnvFieldWorkpiece::IsMeetingBoxEmpty(const qnvAlignedBox3& box, float z0, float z1,
+                                          const FieldInterleaving& interleaving, const qnvBoxNails& nails,
+                                          qnvFieldIntersectionStructure*& structure)
+{
+    structure = &m_fieldStructures->Get(interleaving);
+    qnvNailGroupField2d<HeightGroup>& groups = structure->GetNailGroups();
+    if (!groups.FitsLayout(nails))
+        return groups.IsBoxFree(ShiftZ(box, GetFieldOrigin().z));
+    return groups.IsBoxFree(nails, z0, z1);
+}
+
+bool qnvFieldWorkpiece::IsBoxEmptyWithNails(const qnvAlignedBox3& box, const FieldInterleaving& interleaving,
+                                            const qnvBoxNails& nails, qnvFieldIntersectionStructure*& structure)
+{
+    structure = nullptr;
     const Point origin = GetFieldOrigin();
     if (!Meet(box, Aligned(origin, origin + GetSize())))
         return true;
-    qnvNailGroupField2d<HeightGroup>& groups = GetNailGroups(interleaving);
+    structure = &m_fieldStructures->Get(interleaving);
+    qnvNailGroupField2d<HeightGroup>& groups = structure->GetNailGroups();
     const qnvAlignedBox3 shifted = ShiftZ(box, origin.z);
     if (!groups.FitsLayout(nails))
         return groups.IsBoxFree(shifted);

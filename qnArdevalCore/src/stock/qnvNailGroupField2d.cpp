@@ -587,16 +587,35 @@ void qnvNailGroupField2d<Group>::UpdateGroup(Group& group, std::int32_t gi, std:
     const std::int64_t r0 = std::max<std::int64_t>(0, std::int64_t(gj) * l.groupHeight);
     const std::int64_t r1 = std::min<std::int64_t>(l.rows, std::int64_t(gj) * l.groupHeight + l.groupHeight + overlap);
     GroupKind<Group>::Begin(group);
-    for (std::int64_t r = r0; r < r1; ++r)
+    if constexpr (std::is_same<Group, HeightGroup>::value)
     {
-        const std::size_t row = static_cast<std::size_t>(r * l.rowStride + l.rowOffset) * static_cast<std::size_t>(m_rowLength);
-        for (std::int64_t c = c0; c < c1; ++c)
+        // The bounds kept in locals and the nails read through one pointer:
+        // the group's stores cannot reach the nails, so nothing is read
+        // again per nail. The same maxima and minima in the same order.
+        const auto* const nails = m_source->GetElements().data();
+        float highest = group.highest, lowest = group.lowest;
+        for (std::int64_t r = r0; r < r1; ++r)
         {
-            const std::size_t index = row + static_cast<std::size_t>(c);
-            if constexpr (std::is_same<Group, HeightGroup>::value)
-                GroupKind<Group>::Add(group, m_source->GetElements()[index].height);
-            else
-                GroupKind<Group>::Add(group, NailAt(*m_source, index));
+            const auto* const row =
+                nails + static_cast<std::size_t>(r * l.rowStride + l.rowOffset) * static_cast<std::size_t>(m_rowLength);
+            for (std::int64_t c = c0; c < c1; ++c)
+            {
+                const float h = row[c].height;
+                highest = std::max(highest, h);
+                lowest = std::min(lowest, h);
+            }
+        }
+        group.highest = highest;
+        group.lowest = lowest;
+        return;
+    }
+    else
+    {
+        for (std::int64_t r = r0; r < r1; ++r)
+        {
+            const std::size_t row = static_cast<std::size_t>(r * l.rowStride + l.rowOffset) * static_cast<std::size_t>(m_rowLength);
+            for (std::int64_t c = c0; c < c1; ++c)
+                GroupKind<Group>::Add(group, NailAt(*m_source, static_cast<std::size_t>(c) + row));
         }
     }
 }

@@ -11,9 +11,13 @@
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace three_axis_determinism_test
@@ -127,5 +131,124 @@ TEST(ThreeAxisDeterminism, TheStocksCallbacksAreDetachedWhileMovesRunAndAttached
     for (const Ardeval::qnvStockCallbacks* seen : observer.seen)
         EXPECT_EQ(seen, nullptr);
     EXPECT_EQ(job->stock.GetCallbacks(), &record);
+}
+namespace
+{
+// A torus end: flat to radius - corner, a quarter circle of the corner's
+// radius, straight up to height.
+cadcam::qnRevolvedSolidDefinition<double> TorusEnd(double radius, double corner, double height)
+{
+    using P = cadcam::qnTPoint2d<double>;
+    using Line = cadcam::qn2dLine<double>;
+    cadcam::qn2dContour<double> c;
+    c.AddGeometry(misc::qnAutoPointer<cadcam::qn2dGeometry<double>>(new Line(P(0, 0), P(radius - corner, 0))));
+    c.AddGeometry(geometry_test::MakeArc<double>(radius - corner, corner, corner, 270, 360));
+    c.AddGeometry(
+        misc::qnAutoPointer<cadcam::qn2dGeometry<double>>(new Line(P(radius, corner), P(radius, height))));
+    return cadcam::qnRevolvedSolidDefinition<double>(c, enginetooltest::kMm);
+}
+
+// A random run on the 20 x 20 x 10 stock: chained and jumping moves, level,
+// ramping, plunging and in the air above the stock.
+std::vector<std::pair<Point, Point>> RandomRun(unsigned seed, int count)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> plan(1.0f, 19.0f), depth(7.0f, 9.8f), air(10.5f, 14.0f);
+    std::vector<std::pair<Point, Point>> run;
+    Point at(plan(random), plan(random), depth(random));
+    for (int k = 0; k < count; ++k)
+    {
+        const int kind = int(random() % 6);
+        Point from = kind == 5 ? Point(plan(random), plan(random), depth(random)) : at;
+        Point to(plan(random), plan(random), from.z);
+        if (kind == 1)
+            to.z = depth(random); // ramp
+        else if (kind == 2)
+            to = Point(from.x, from.y, from.z - 0.4f); // plunge
+        else if (kind == 3)
+        {
+            from.z = air(random); // above the stock
+            to.z = air(random);
+        }
+        else if (kind == 4)
+            to = Point(from.x + 3.0f, from.y, from.z); // along x
+        run.emplace_back(from, to);
+        at = to;
+    }
+    return run;
+}
+} // namespace
+
+// The direct road of a plain cut against the whole road: the same random run
+// of moves with it on and off leaves the same nails (heights and surface
+// data), the same results, nail groups and intersector maps on every
+// division, for a ball, a flat and a torus end on 1, 2, 3 and 8 divisions;
+// only the direct road's counter tells the two apart.
+TEST(ThreeAxisDeterminism, PlainCutsCutAsTheWholeRoadOnEveryDivisionCount)
+{
+    const cadcam::qnRevolvedSolidDefinition<double> cutters[] = {
+        enginetooltest::BallEnd(3.0, 30.0), enginetooltest::Cylinder(3.0, 0.0, 30.0), TorusEnd(3.0, 1.0, 30.0)};
+    const char* names[] = {"ball", "flat", "torus"};
+    const std::vector<std::pair<Point, Point>> run = RandomRun(77u, 160);
+    for (int c = 0; c < 3; ++c)
+        for (const int divisions : {1, 2, 3, 8})
+        {
+            SCOPED_TRACE(names[c]);
+            SCOPED_TRACE(divisions);
+            const auto make = [&](bool plain)
+            {
+                auto job = std::make_unique<jobtest::ThreeAxisCutJob>(
+                    Ardeval::qnvInitStockCube(Point(0, 0, 0), Point(20, 20, 10)), 0.1f, cutters[c]);
+                job->context.settings.plainCuts = plain;
+                for (const auto& m : run)
+                    job->Append(m.first, m.second);
+                return job;
+            };
+            auto direct = make(true), whole = make(false);
+            direct->SimulateBuffered(divisions);
+            whole->SimulateBuffered(divisions);
+            ASSERT_EQ(direct->results.size(), run.size());
+            ASSERT_EQ(whole->results.size(), run.size());
+            int changed = 0;
+            for (std::size_t k = 0; k < run.size(); ++k)
+            {
+                ASSERT_TRUE(direct->results[k] == whole->results[k]) << "move " << k;
+                changed += (whole->results[k].flags & 4u) != 0;
+            }
+            EXPECT_GT(changed, 40);
+            std::string where;
+            EXPECT_TRUE(
+                jobtest::SameNails(jobtest::NailsOf(direct->stock), jobtest::NailsOf(whole->stock), where))
+                << where;
+            std::uint64_t plainCuts = 0;
+            for (const auto& records : direct->records.Divisions())
+                plainCuts += records.plainCuts;
+            for (const auto& records : whole->records.Divisions())
+                EXPECT_EQ(records.plainCuts, 0u);
+            // One division keeps the single structure's road.
+            if (divisions > 1)
+                EXPECT_GT(plainCuts, std::uint64_t(run.size()));
+            else
+                EXPECT_EQ(plainCuts, 0u);
+            for (std::int32_t d = 0; d < divisions; ++d)
+            {
+                const Ardeval::FieldInterleaving interleaving(divisions, d);
+                auto& a = direct->stock.GetFieldStructures().Get(interleaving);
+                auto& b = whole->stock.GetFieldStructures().Get(interleaving);
+                EXPECT_EQ(a.GetSolidIntersectorMap().GetEntryCount(), b.GetSolidIntersectorMap().GetEntryCount());
+                const auto& ga = a.GetNailGroups();
+                const auto& gb = b.GetNailGroups();
+                ASSERT_EQ(ga.GetGroupCount(), gb.GetGroupCount());
+                const auto& layout = ga.GetLayout();
+                for (std::int32_t gj = 0; gj < layout.groupsPerColumn; ++gj)
+                    for (std::int32_t gi = 0; gi < layout.groupsPerRow; ++gi)
+                    {
+                        const Ardeval::HeightGroup &x = ga.GetGroup(gi, gj), &y = gb.GetGroup(gi, gj);
+                        ASSERT_EQ(x.changed, y.changed) << gi << " " << gj;
+                        ASSERT_EQ(0, std::memcmp(&x.highest, &y.highest, sizeof(float))) << gi << " " << gj;
+                        ASSERT_EQ(0, std::memcmp(&x.lowest, &y.lowest, sizeof(float))) << gi << " " << gj;
+                    }
+            }
+        }
 }
 } // namespace three_axis_determinism_test

@@ -219,6 +219,16 @@ qnvSolidIntersectResult& qnvSolidIntersector::IntersectPoints(qnvSolidIntersectR
                                                               const MoveStampInfo& stamp,
                                                               const qnvIntersectionRequest& request)
 {
+    return IntersectPoints(result, start, end, stamp, request.caller, request.cut,
+                           request.applyImmediately || request.options.useSharedBuffer, request.scanShare);
+}
+
+qnvSolidIntersectResult& qnvSolidIntersector::IntersectPoints(qnvSolidIntersectResult& result,
+                                                              const Point3& start, const Point3& end,
+                                                              const MoveStampInfo& stamp,
+                                                              const qnvNailCallbackCaller& caller, bool cut,
+                                                              bool applyAtOnce, SI::qnvSIScanShare* scanShare)
+{
     const Point3 s(start.x, start.y, start.z + m_tipOffset);
     const Point3 e(end.x, end.y, end.z + m_tipOffset);
     if (m_hasPrevious)
@@ -231,7 +241,7 @@ qnvSolidIntersectResult& qnvSolidIntersector::IntersectPoints(qnvSolidIntersectR
         m_previousStamp = m_currentStamp = stamp;
     }
     const NailWindow window;
-    const bool chainingOff = !request.cut;
+    const bool chainingOff = !cut;
     result = qnvSolidIntersectResult();
 
     if (UsesBlockMaxima() && IsAirMove(s, e))
@@ -250,7 +260,7 @@ qnvSolidIntersectResult& qnvSolidIntersector::IntersectPoints(qnvSolidIntersectR
 
     m_skipped = false;
     ClearTouched();
-    SetCallbacks(request.caller);
+    SetCallbacks(caller);
     // A pending chain is a cutting one; a report-only move neither continues
     // nor is continued by one.
     if (m_hasPrevious && (DiffersFrom(s, m_lastEnd) || chainingOff || m_lastChainingOff))
@@ -269,11 +279,11 @@ qnvSolidIntersectResult& qnvSolidIntersector::IntersectPoints(qnvSolidIntersectR
             SI::qnvSIScanShare*& share;
             ~ShareScope() { share = nullptr; }
         } scope{m_scanShare};
-        m_scanShare = request.scanShare;
+        m_scanShare = scanShare;
         PrepareScan(s, e, window, chainingOff);
     }
     m_pending = true;
-    if (request.applyImmediately || request.options.useSharedBuffer || chainingOff)
+    if (applyAtOnce || chainingOff)
     {
         SetCurrentStamp();
         Flush(chainingOff);

@@ -1,5 +1,10 @@
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorMap.h"
 
+#include "SolidIntersection/Intersectors/qnvSolidBallIntersector.h"
+#include "SolidIntersection/Intersectors/qnvSolidCylinderIntersector.h"
+#include "SolidIntersection/Intersectors/qnvSolidIntersectorCollection.h"
+#include "SolidIntersection/Intersectors/qnvSolidTorusIntersector.h"
+
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/simulation/HashIntPair.h>
@@ -8,6 +13,7 @@
 
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 namespace Ardeval
 {
@@ -107,6 +113,7 @@ bool qnvSolidIntersectorMap::Find(const ToolElementUniqueId& id, qnvSolidInterse
     if (found.IsNull() || found->GetOptions().IsCompatible(options))
     {
         m_memoEntry = entry;
+        m_plainFor = nullptr;
         m_memoId = id;
         m_memoAsked = options;
         if (!found.IsNull())
@@ -121,9 +128,45 @@ bool qnvSolidIntersectorMap::Find(const ToolElementUniqueId& id, qnvSolidInterse
     found->Finish(changed);
     m_last = nullptr;
     m_memoEntry = nullptr;
+    m_plainFor = nullptr;
     m_entries.erase(key);
     // Nothing else is entered under the key: the new one is made.
     return false;
+}
+
+const qnvSolidIntersectorMap::PlainMembers*
+qnvSolidIntersectorMap::FindPlain(const ToolElementUniqueId& id, qnvSolidIntersectorStaticOptions& options)
+{
+    if (m_last == nullptr || m_memoEntry != m_last.get() || !(m_memoId == id) || !SameAsk(options, m_memoAsked))
+        return nullptr;
+    if (m_plainFor != m_memoEntry)
+    {
+        // Read once per entry found: only the exact kinds, whose Intersect
+        // is the base's on the trace's two points.
+        m_plainFor = m_memoEntry;
+        m_plainKnown = false;
+        m_plain = PlainMembers();
+        qnvSolidIntersectorInterface* found = m_last->second.Get();
+        if (found != nullptr && typeid(*found) == typeid(qnvSolidIntersectorCollection))
+        {
+            auto& collection = static_cast<qnvSolidIntersectorCollection&>(*found);
+            bool plain = collection.GetCount() <= PlainMembers::kMost;
+            for (std::size_t k = 0; plain && k < collection.GetCount(); ++k)
+            {
+                qnvSolidIntersectorInterface* member = collection.GetMember(k);
+                const std::type_info& kind = member != nullptr ? typeid(*member) : typeid(void);
+                plain = kind == typeid(qnvSolidBallIntersector) || kind == typeid(qnvSolidCylinderIntersector) ||
+                        kind == typeid(qnvSolidTorusIntersector);
+                if (plain)
+                    m_plain.members[m_plain.count++] = static_cast<qnvSolidIntersector*>(member);
+            }
+            m_plainKnown = plain;
+        }
+    }
+    if (!m_plainKnown)
+        return nullptr;
+    options = m_memoGiven;
+    return &m_plain;
 }
 
 void qnvSolidIntersectorMap::RememberFailure(const ToolElementUniqueId& id,

@@ -112,9 +112,12 @@ struct RevolvedPieceShape
     bool ownAxial = false;
     float ownExtent = 0.0f;
     TraceJointMap::OwnSnap own;
-    // The box's nails on `nailsStock`'s grid (null: not made).
+    // The box's nails on `nailsStock`'s grid (null: not made), whether the
+    // box meets that stock's field, and its heights less the field origin's.
     qnvFieldWorkpiece* nailsStock = nullptr;
     qnvBoxNails nails;
+    bool nailsMeet = false;
+    float nailsZ0 = 0.0f, nailsZ1 = 0.0f;
 };
 
 struct LinearizedToolTraceSegment
@@ -272,6 +275,18 @@ void SetSimulationOptions(Parameters& parameters, const ArdevalUtil::qnvExperime
 Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters);
 Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters,
                      const Settings& settings, const Roads& roads);
+
+// Whether IntersectMove would cut every piece of the pass whole on the 3-axis
+// road from the pieces' prepared shapes: a cut of a revolved solid on the
+// 3-axis stock by the default roads, neither checking nor adding, no spindle,
+// mesh or thread road, no far piece, no log, and a nail callback of the
+// do-nothing kind itself (which ignores its nail direction).
+bool IsPlainCut(const Parameters& parameters, const qnvToolTrace& move, const LinearizedMove& pieces,
+                const RevolvedPieceShapes& shapes, const Settings& settings, const Roads& roads);
+// IntersectMove for such a pass, straight from the shapes, on the given
+// interleaving (the parameters' own and their shapes are not read).
+Result CutPlain3Axis(const LinearizedMove& pieces, const RevolvedPieceShapes& shapes, const Parameters& parameters,
+                     const FieldInterleaving& interleaving);
 
 // One linear piece by the element's solid kind.
 Result IntersectLinearMove_DispatchSolid(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,

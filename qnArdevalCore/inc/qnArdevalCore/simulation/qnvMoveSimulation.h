@@ -91,6 +91,8 @@ struct InterleavingRecords
 {
     DelayedCutMap delayedCuts;
     RapidCutTracker rapid;
+    // The element cuts that went straight from their prepared record.
+    std::uint64_t plainCuts = 0;
 };
 
 // The records of the single structure (1, 0) and of each division of a
@@ -127,6 +129,10 @@ struct SimulationSettings
     bool showDebugMessages = false;
     // Draws the sweep boxes of every simulated move.
     bool debugSweepBBoxes = false;
+    // A plain cut (qnvMoveIntersection::IsPlainCut) goes straight from the
+    // prepared record to the intersectors; off: through every pass's road.
+    // Both give the same results.
+    bool plainCuts = true;
 
     static SimulationSettings FromEngine();
 };
@@ -195,6 +201,12 @@ struct PreparedMove
     // Per element, its revolved pieces' shapes at the cutting offset (none
     // for other elements or pieces not kept).
     boost::container::small_vector<qnvMoveIntersection::RevolvedPieceShapes, 1> shapes;
+    // Per element, whether its only pass is a plain cut
+    // (qnvMoveIntersection::IsPlainCut): then its parameters hold that
+    // pass's, and the divisions cut it straight from its shapes.
+    boost::container::small_vector<bool, 1> plain;
+    // Where the move ends: the last cut's end of each element that removes material.
+    cadcam::qnTPoint3d<float> endPosition;
     Stage reached = Stage::Selection;
     std::size_t failedElement = 0;
     std::exception_ptr failure;

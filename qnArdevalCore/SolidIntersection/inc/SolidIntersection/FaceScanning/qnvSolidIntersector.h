@@ -108,6 +108,13 @@ public:
     qnvSolidIntersectResult& IntersectPoints(qnvSolidIntersectResult& result, const Point3& start,
                                              const Point3& end, const MoveStampInfo& stamp,
                                              const qnvIntersectionRequest& request);
+    // The same for a request of these fields, all it reads: its caller,
+    // whether it cuts, whether it applies at once (its own flag or its
+    // options' shared buffer) and its shared row set-up.
+    qnvSolidIntersectResult& IntersectPoints(qnvSolidIntersectResult& result, const Point3& start,
+                                             const Point3& end, const MoveStampInfo& stamp,
+                                             const qnvNailCallbackCaller& caller, bool cut, bool applyAtOnce,
+                                             SI::qnvSIScanShare* scanShare);
 
     const FieldScanner& GetScanner(int k) const { return m_scanners[k]; }
     const qnvSIMoveLine& GetMoveLine() const { return m_moveLine; }

@@ -34,6 +34,8 @@ public:
 
     std::size_t GetCount() const { return m_intersectors.size(); }
     const qnvSolidIntersectorInterface& GetIntersector(std::size_t k) const { return *m_intersectors[k]; }
+    // Null for an empty member.
+    qnvSolidIntersectorInterface* GetMember(std::size_t k) const { return m_intersectors[k].Get(); }
 
 protected:
     std::vector<misc::qnAutoPointer<qnvSolidIntersectorInterface>> m_intersectors;

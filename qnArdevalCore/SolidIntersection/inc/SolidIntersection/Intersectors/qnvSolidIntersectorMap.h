@@ -20,6 +20,8 @@
 
 namespace Ardeval
 {
+class qnvSolidIntersector;
+
 struct qnvSolidIntersectorMapKey
 {
     ToolElementUniqueId id;
@@ -71,6 +73,19 @@ public:
         }
         return Enter(id, created, options);
     }
+    // The 3-axis intersectors that make up the intersector the last look-up
+    // found, when this ask is that look-up's again bit for bit (then
+    // `options` holds the found one's own, as GetIntersector leaves them)
+    // and the intersector is exactly a collection of the three kinds, which
+    // cut as the collection does when each is called in turn on the move's
+    // points. Null otherwise: then GetIntersector answers.
+    struct PlainMembers
+    {
+        static constexpr std::size_t kMost = 4;
+        qnvSolidIntersector* members[kMost] = {};
+        std::size_t count = 0;
+    };
+    const PlainMembers* FindPlain(const ToolElementUniqueId& id, qnvSolidIntersectorStaticOptions& options);
     // Finishes every cached intersector (once per entry); whether any changed a nail.
     bool FinishAll();
     // Drops every entry without finishing.
@@ -79,6 +94,7 @@ public:
         m_entries.clear();
         m_last = nullptr;
         m_memoEntry = nullptr;
+        m_plainFor = nullptr;
     }
 
     std::size_t GetEntryCount() const { return m_entries.size(); }
@@ -106,5 +122,10 @@ private:
     const Entries::value_type* m_memoEntry = nullptr;
     ToolElementUniqueId m_memoId;
     qnvSolidIntersectorStaticOptions m_memoAsked, m_memoGiven;
+    // The members of m_memoEntry's intersector (m_plainFor: the entry they
+    // were read from; null: not read). Dropped with the memo.
+    const Entries::value_type* m_plainFor = nullptr;
+    bool m_plainKnown = false;
+    PlainMembers m_plain;
 };
 } // namespace Ardeval
