@@ -19,6 +19,7 @@
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
@@ -401,7 +402,9 @@ bool qnvEngine::IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditiona
     qnSweepBBox::ToolPlan& plan = m_cut->sweepPlan;
     const ArdevalUtil::qnvToolBehavior& behavior = plan.GetBehavior(data, number, tool.uniqueId);
     qnSweepBBox::MoveContext context;
-    context.turning = qnvMoveSimulation::GetTurningMode(record, trace, tool, behavior, stock);
+    // Only the three-direction stock turns: the plain 3-axis stock is told by its type alone.
+    context.turning = typeid(stock) != typeid(qnvFieldWorkpiece) &&
+                      qnvMoveSimulation::GetTurningMode(record, trace, tool, behavior, stock);
     context.turningAxis = m_cut->turningRotaryAxis;
     context.debugDraw = qnvEngineDebug::GetInstance()->m_DebugSweepBBoxes.value;
     // The nail field's box: fixed with the stock, and it holds the additive

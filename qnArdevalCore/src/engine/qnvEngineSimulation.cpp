@@ -347,16 +347,20 @@ void qnvEngine::CreateMoveReports(std::int64_t first, std::vector<qnvMoveReport>
     const qnvEngineCutState& cut = *m_cut;
     const std::size_t resultCount = cut.results.size();
     std::size_t covered = 0, simulatedSeen = 0;
-    for (const std::uint8_t flag : cut.skipFlags)
-    {
-        if (flag == 0)
+    // Every skipped move has its record: without one, each flag is a simulated move.
+    if (cut.skippedMoves.empty())
+        covered = std::min(cut.skipFlags.size(), resultCount);
+    else
+        for (const std::uint8_t flag : cut.skipFlags)
         {
-            if (simulatedSeen == resultCount)
-                break;
-            ++simulatedSeen;
+            if (flag == 0)
+            {
+                if (simulatedSeen == resultCount)
+                    break;
+                ++simulatedSeen;
+            }
+            ++covered;
         }
-        ++covered;
-    }
     reports.resize(covered);
     std::size_t skipped = 0, simulated = 0;
     const ms::MoveResult empty;

@@ -103,11 +103,22 @@ void PostProcess(qnvSimulationList& list, const qnvMoveSimulation::Context& cont
     const qnvMoveSimulation::PostProcessingTarget target(*context.workpiece);
     // The run's milling boxes are marked together, also when a move fails.
     qnvMoveSimulation::RunMarks marks(target, results.size() - from);
-    for (std::size_t k = from; k < results.size(); ++k)
+    if (target.threeAxis != nullptr)
     {
-        list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(firstMove + std::int64_t(k - from)));
-        qnvMoveSimulation::NonParallelPostProcessing(results[k], marks, context.smoothAnimation);
+        // The 3-axis stock's only mark of a result is its milling box.
+        for (std::size_t k = from; k < results.size(); ++k)
+        {
+            list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(firstMove + std::int64_t(k - from)));
+            if (results[k].changedBox.IsInitialized())
+                marks.Add(results[k].changedBox);
+        }
     }
+    else
+        for (std::size_t k = from; k < results.size(); ++k)
+        {
+            list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(firstMove + std::int64_t(k - from)));
+            qnvMoveSimulation::NonParallelPostProcessing(results[k], marks, context.smoothAnimation);
+        }
     marks.Flush();
 }
 } // namespace

@@ -293,6 +293,9 @@ qnvToolMove& qnvSimulationList::AppendMove(const qnvToolTrace& trace,
                                            const qnvAdditionalMoveParameters& parameters)
 {
     const qnvTool& tool = tools.GetToolEntryOfMove(parameters);
+    // A stopped analysis reads no more moves.
+    if (wireAnalyzer.analysisStopped)
+        return moveList.AppendMove(trace, parameters);
     qnvWireAnalyzer analyzed = wireAnalyzer;
     analyzed.AnalyzeMove(trace, tool.GetTool());
     qnvToolMove& move = moveList.AppendMove(trace, parameters);

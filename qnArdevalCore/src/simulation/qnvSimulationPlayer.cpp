@@ -69,10 +69,24 @@ void qnvSimulationPlayer::UpdateLastPositionOfTools(std::uint64_t toolIndex, con
     // The behaviour in force is read only for the debug line; without one the
     // look-up fails as it did.
     const qnvAdditionalToolData& data = m_list->additionalToolData;
-    const auto tool = data.GetBehaviors().find(static_cast<std::int32_t>(toolIndex));
-    if (tool != data.GetBehaviors().end() && !tool->second.empty() &&
-        !qnvEngineDebug::GetInstance()->m_DebugTool.value)
-        return;
+    if (qnvEngineDebug::GetInstance()->m_DebugTool.value)
+    {
+        m_behaviorsSeen = BehaviorsSeen();
+    }
+    else
+    {
+        // Whether the tool has behaviours is found again only when the tool
+        // data changed (its serial) or another tool moves.
+        if (m_behaviorsSeen.serial == data.GetSerial() && m_behaviorsSeen.toolIndex == toolIndex)
+            return;
+        const auto tool = data.GetBehaviors().find(static_cast<std::int32_t>(toolIndex));
+        if (tool != data.GetBehaviors().end() && !tool->second.empty())
+        {
+            m_behaviorsSeen = BehaviorsSeen{data.GetSerial(), toolIndex};
+            return;
+        }
+        m_behaviorsSeen = BehaviorsSeen();
+    }
     const ArdevalUtil::qnvToolBehavior& behavior =
         data.GetToolBehavior(std::numeric_limits<std::uint64_t>::max(), static_cast<std::int32_t>(toolIndex));
     DebugTool(toolIndex, frame, behavior);

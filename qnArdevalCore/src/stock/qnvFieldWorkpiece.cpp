@@ -862,6 +862,27 @@ void qnvFieldWorkpiece::InvalidateSubVolumes(const Box& box)
     m_volume.AddChangedBox(box);
 }
 
+namespace
+{
+// floor(q) and ceil(q) as GetSubVolumeRange's FloorIndex and CeilIndex give
+// them, for a quotient strictly inside the int32 range (NaN is not): the
+// truncation is exact there, so one step fixes the rounding.
+inline bool InFastRange(double q)
+{
+    return q > double(INT32_MIN) && q < double(INT32_MAX);
+}
+inline std::int64_t FastFloor(double q)
+{
+    const std::int64_t t = static_cast<std::int64_t>(q);
+    return t - (q < double(t) ? 1 : 0);
+}
+inline std::int64_t FastCeil(double q)
+{
+    const std::int64_t t = static_cast<std::int64_t>(q);
+    return t + (q > double(t) ? 1 : 0);
+}
+} // namespace
+
 void qnvFieldWorkpiece::InvalidateSubVolumes(const std::vector<Box>& boxes)
 {
     std::vector<qnvStockSubVolume>& list = *SubVolumeList();
@@ -877,12 +898,42 @@ void qnvFieldWorkpiece::InvalidateSubVolumes(const std::vector<Box>& boxes)
             }
     };
     qnvIndexRectangleUnion<decltype(mark)> subVolumes(mark);
-    for (const Box& box : boxes)
+    // A run's boxes at once: GetSubVolumeRange with the layout read once and
+    // the quotients of the usual box rounded without the clamps; a box with
+    // a quotient beyond them takes GetSubVolumeRange itself.
+    const std::int32_t edge = m_subVolumeEdge;
+    if (m_initialized && edge > 0)
     {
-        const std::pair<RangeI, RangeI> range = GetSubVolumeRange(box);
-        subVolumes.Add(range.first.begin, range.first.end, range.second.begin, range.second.end);
-        m_volume.AddChangedBox(box);
+        const Scaling& sx = GetXYScalings()[0];
+        const Scaling& sy = GetXYScalings()[1];
+        const double ox = sx.origin, dx = sx.spacing, oy = sy.origin, dy = sy.spacing;
+        const std::int64_t lastX = sx.count - 1, lastY = sy.count - 1;
+        const std::int64_t lastSx = m_subVolumeCountX - 1, lastSy = m_subVolumeCountY - 1;
+        const auto first = [edge](std::int64_t n)
+        { return std::max<std::int64_t>(0, n / edge - (n > 0 && n % edge == 0 ? 1 : 0)); };
+        const auto end = [edge](std::int64_t n, std::int64_t last) { return std::min(last, n / edge) + 1; };
+        for (const Box& box : boxes)
+        {
+            const double qx0 = (double(box.min.x) - ox) / dx, qx1 = (double(box.max.x) - ox) / dx;
+            const double qy0 = (double(box.min.y) - oy) / dy, qy1 = (double(box.max.y) - oy) / dy;
+            if (InFastRange(qx0) && InFastRange(qx1) && InFastRange(qy0) && InFastRange(qy1))
+            {
+                const std::int64_t i0 = std::max<std::int64_t>(0, FastFloor(qx0));
+                const std::int64_t i1 = std::min(lastX, FastCeil(qx1));
+                const std::int64_t j0 = std::max<std::int64_t>(0, FastFloor(qy0));
+                const std::int64_t j1 = std::min(lastY, FastCeil(qy1));
+                if (i0 <= i1 && j0 <= j1)
+                    subVolumes.Add(static_cast<std::int32_t>(first(i0)),
+                                   static_cast<std::int32_t>(end(i1, lastSx)),
+                                   static_cast<std::int32_t>(first(j0)),
+                                   static_cast<std::int32_t>(end(j1, lastSy)));
+                continue;
+            }
+            const std::pair<RangeI, RangeI> range = GetSubVolumeRange(box);
+            subVolumes.Add(range.first.begin, range.first.end, range.second.begin, range.second.end);
+        }
     }
+    m_volume.AddChangedBoxes(boxes.data(), boxes.size());
     subVolumes.Finish();
 }
 

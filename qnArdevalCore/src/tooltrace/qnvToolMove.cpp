@@ -4,6 +4,7 @@
 #include <qnArdevalCore/tooltrace/qnvToolTraceCloner.h>
 
 #include <new>
+#include <typeinfo>
 
 namespace Ardeval
 {
@@ -100,7 +101,12 @@ qnvToolMove::qnvToolMove(const qnvToolTrace& trace, const qnvAdditionalMoveParam
                          std::uint32_t flags)
     : m_parameters(parameters), m_flags(flags)
 {
-    m_trace = qnvToolTraceCloner::CloneInto(trace, m_traceStorage, sizeof(m_traceStorage));
+    // The usual straight trace is copied without the cloner's dispatch.
+    if (typeid(trace) == typeid(qnvGeneralLinearToolTrace))
+        m_trace = new (m_traceStorage)
+            qnvGeneralLinearToolTrace(static_cast<const qnvGeneralLinearToolTrace&>(trace));
+    else
+        m_trace = qnvToolTraceCloner::CloneInto(trace, m_traceStorage, sizeof(m_traceStorage));
     m_traceInside = true;
 }
 

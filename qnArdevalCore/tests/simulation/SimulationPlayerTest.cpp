@@ -125,6 +125,35 @@ TEST(SimulationPlayer, ActiveToolsAndPositions)
     }
 }
 
+// The same tool moving again after its behaviours changed: the check is made
+// again, also where the last move's tool had them.
+TEST(SimulationPlayer, TheBehaviourCheckFollowsTheToolData)
+{
+    qnvSimulationList list;
+    Fill(list, 2, 0);
+    qnvSimulationPlayer player(list);
+    for (int k = 0; k < 3; ++k)
+        player.UpdateLastPositionOfTools(1, tracetest::At(float(k), 0, 0));
+    std::map<std::int32_t, qnvAdditionalToolData::BehaviorMap> behaviors =
+        list.additionalToolData.GetBehaviors();
+    const qnvAdditionalToolData::BehaviorMap kept = behaviors[1];
+    behaviors[1].clear();
+    list.additionalToolData.ReplaceBehaviors(behaviors);
+    EXPECT_EQ(ErrorText([&] { player.UpdateLastPositionOfTools(1, tracetest::At(7, 0, 0)); }),
+              "Could not find behavior in qnvAdditionalToolData::GetToolBehavior!");
+    tracetest::ExpectSameFrame(tracetest::At(7, 0, 0), player.GetLastToolPosition(1));
+    // Back again: the update passes, and fails once more after a clear.
+    behaviors[1] = kept;
+    list.additionalToolData.ReplaceBehaviors(behaviors);
+    player.UpdateLastPositionOfTools(1, tracetest::At(8, 0, 0));
+    player.UpdateLastPositionOfTools(1, tracetest::At(9, 0, 0));
+    list.additionalToolData.Clear();
+    EXPECT_EQ(ErrorText([&] { player.UpdateLastPositionOfTools(1, tracetest::At(10, 0, 0)); }),
+              "Could not find behavior in qnvAdditionalToolData::GetToolBehavior!");
+    EXPECT_EQ(ErrorText([&] { player.UpdateLastPositionOfTools(0, tracetest::At(10, 0, 0)); }),
+              "Could not find behavior in qnvAdditionalToolData::GetToolBehavior!");
+}
+
 TEST(SimulationPlayer, DebugToolText)
 {
     ArdevalUtil::qnvToolBehavior behavior;

@@ -81,6 +81,14 @@ public:
     void MarkAllChanged();
     // Unites the changed box with a box in the grid's axis order (u, v, w).
     void AddChangedBox(const Box& box);
+    // AddChangedBox of each box in turn.
+    void AddChangedBoxes(const Box* boxes, std::size_t count)
+    {
+        Box changed = m_changed;
+        for (std::size_t k = 0; k < count; ++k)
+            changed += boxes[k];
+        m_changed = changed;
+    }
 
     // Recomputes the tiles under the changed box with
     // tileVolume(RangeI nailsU, RangeI nailsV) -> double, empties the box and

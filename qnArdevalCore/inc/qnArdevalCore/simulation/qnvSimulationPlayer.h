@@ -48,7 +48,15 @@ public:
     std::vector<Frame> lastToolPositions;
 
 private:
+    // The tool data's serial and the tool last found with behaviours (none: serial 0).
+    struct BehaviorsSeen
+    {
+        std::uint64_t serial = 0;
+        std::uint64_t toolIndex = 0;
+    };
+
     qnvSimulationList* m_list;
+    BehaviorsSeen m_behaviorsSeen;
 };
 
 // "Tool <t>" and, per element kind with a flag set, ", [<kind>: <flags>]".
