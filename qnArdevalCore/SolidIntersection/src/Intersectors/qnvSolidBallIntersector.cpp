@@ -306,6 +306,15 @@ struct qnvSolidBallIntersector::Scans
                     SI::GatheringMarks<AxisRow, S> marked{row, marks};
                     SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
                 }
+                else if (levelMove && row.z0 != 0.0f)
+                {
+                    SI::LevelRow level{{{row.normal[0], row.normal[1], row.normal[2]}}, row.z0};
+                    if (!marks->Lower(a, k0, k1, level))
+                    {
+                        SI::GatheringMarks<SI::LevelRow, S> marked{level, &marks->Marks()};
+                        SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                    }
+                }
                 else if (!marks->Lower(a, k0, k1, row))
                 {
                     SI::GatheringMarks<AxisRow, S> marked{row, &marks->Marks()};
@@ -313,14 +322,14 @@ struct qnvSolidBallIntersector::Scans
                 }
             }
         };
-        if (levelMove)
-            eachRow(nullptr);
-        else if constexpr (S && !C)
+        if constexpr (S && !C)
         {
-            // Rows along X: lowered in the scan where they allow.
+            // Rows along X, level or sloped: lowered in the scan where they allow.
             SI::SwappedPlanarRows<B> rows(sc);
             eachRow(&rows);
         }
+        else if (levelMove)
+            eachRow(nullptr);
         else
         {
             SI::GatheredGroupMarks<S> marks(sc);
