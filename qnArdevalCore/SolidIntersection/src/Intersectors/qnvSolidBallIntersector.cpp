@@ -260,15 +260,13 @@ struct qnvSolidBallIntersector::Scans
         // its rows along X lowered in the scan where they allow.
         const auto eachRow = [&](auto marks) __attribute__((always_inline))
         {
-            qnvSIInterval* startRow = &sb.Row(first);
-            qnvSIInterval* endRow = &eb.Row(first);
-            for (std::int32_t a = first; a <= end; ++a, ++startRow, ++endRow)
+            using Marks = decltype(marks);
+            // Row a's regions and nails from its terms.
+            const auto lowerRow = [&](std::int32_t a, qnvSIInterval* startRow, qnvSIInterval* endRow, float d,
+                                      float lowCap, float highCap, std::int32_t c0, std::int32_t k0,
+                                      std::int32_t k1, float n1, float n2, float z0)
+                __attribute__((always_inline))
             {
-                const float d = axes.Row(a) - cA;
-                const float q = std::sqrt(1.0f - d * d / rSquared);
-                const float f = q * f0;
-                const float lowCap = lowY + sigma * f;
-                const float highCap = highY + sigma * f;
                 if (forward)
                 {
                     *startRow = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
@@ -279,29 +277,20 @@ struct qnvSolidBallIntersector::Scans
                     *startRow = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
                     *endRow = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
                 }
-                const std::int32_t c0 = SI::CeilIndexOf((lowCap - axes.columnOrigin) * axes.columnInverse);
-                const std::int32_t k0 = std::max(axes.FirstLocal(c0), 0);
-                const std::int32_t k1 = std::min(axes.LastColumn(highCap), lastColumn);
                 if (k0 > k1)
-                    continue;
-                const float y0 = float(c0) * axes.columnSpacing + axes.columnOrigin;
-                AxisRow row{{{-d, -r * q * sinE * vB, r * q * cosE}},
-                            lowZ + (y0 - lowY) * h - r * q / cosE,
-                            c0,
-                            stepZ,
-                            axes.columnStep,
-                            axes.columnOffset};
-                if constexpr (std::is_same<decltype(marks), std::nullptr_t>::value)
+                    return;
+                AxisRow row{{{-d, n1, n2}}, z0, c0, stepZ, axes.columnStep, axes.columnOffset};
+                if constexpr (std::is_same<Marks, std::nullptr_t>::value)
                 {
                     if (levelMove && row.z0 != 0.0f)
                     {
                         SI::LevelRow level{{{row.normal[0], row.normal[1], row.normal[2]}}, row.z0};
                         SI::LowerRow<S, B, C>(sc, a, k0, k1, level);
-                        continue;
+                        return;
                     }
                     SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
                 }
-                else if constexpr (std::is_same<decltype(marks), SI::GatheredGroupMarks<S>*>::value)
+                else if constexpr (std::is_same<Marks, SI::GatheredGroupMarks<S>*>::value)
                 {
                     SI::GatheringMarks<AxisRow, S> marked{row, marks};
                     SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
@@ -320,6 +309,72 @@ struct qnvSolidBallIntersector::Scans
                     SI::GatheringMarks<AxisRow, S> marked{row, &marks->Marks()};
                     SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
                 }
+            };
+            std::int32_t a = first;
+            qnvSIInterval* startRow = &sb.Row(first);
+            qnvSIInterval* endRow = &eb.Row(first);
+            if constexpr (Axes::kPlain && !std::is_same<Marks, std::nullptr_t>::value &&
+                          !std::is_same<Marks, SI::GatheredGroupMarks<S>*>::value)
+            {
+                // Rows along X four at a time: lane by lane the same IEEE
+                // operations as one row's below, the indices rounded and
+                // clamped as CeilIndexOf and FloorIndexOf do.
+                const __m128 origin = _mm_set1_ps(axes.columnOrigin), inverse = _mm_set1_ps(axes.columnInverse);
+                for (; a + 3 <= end; a += 4, startRow += 4, endRow += 4)
+                {
+                    const __m128 x = _mm_add_ps(
+                        _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(
+                                       axes.rowStep * a + axes.rowOffset, axes.rowStep * (a + 1) + axes.rowOffset,
+                                       axes.rowStep * (a + 2) + axes.rowOffset,
+                                       axes.rowStep * (a + 3) + axes.rowOffset)),
+                                   _mm_set1_ps(axes.rowSpacing)),
+                        _mm_set1_ps(axes.rowOrigin));
+                    const __m128 d = _mm_sub_ps(x, _mm_set1_ps(cA));
+                    const __m128 q = _mm_sqrt_ps(
+                        _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(_mm_mul_ps(d, d), _mm_set1_ps(rSquared))));
+                    const __m128 sigmaF = _mm_mul_ps(_mm_set1_ps(sigma), _mm_mul_ps(q, _mm_set1_ps(f0)));
+                    const __m128 lowCap = _mm_add_ps(_mm_set1_ps(lowY), sigmaF);
+                    const __m128 highCap = _mm_add_ps(_mm_set1_ps(highY), sigmaF);
+                    const __m128i c0 = SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(lowCap, origin), inverse));
+                    const __m128i c1 = SI::FloorIndices(_mm_mul_ps(_mm_sub_ps(highCap, origin), inverse));
+                    const __m128 y0 =
+                        _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(c0), _mm_set1_ps(axes.columnSpacing)), origin);
+                    const __m128 rq = _mm_mul_ps(_mm_set1_ps(r), q);
+                    const __m128 n1 = _mm_mul_ps(
+                        _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(-r), q), _mm_set1_ps(sinE)), _mm_set1_ps(vB));
+                    const __m128 n2 = _mm_mul_ps(rq, _mm_set1_ps(cosE));
+                    const __m128 z0 = _mm_sub_ps(
+                        _mm_add_ps(_mm_set1_ps(lowZ), _mm_mul_ps(_mm_sub_ps(y0, _mm_set1_ps(lowY)), _mm_set1_ps(h))),
+                        _mm_div_ps(rq, _mm_set1_ps(cosE)));
+                    alignas(16) float terms[6][4];
+                    alignas(16) std::int32_t columns[2][4];
+                    _mm_store_ps(terms[0], d);
+                    _mm_store_ps(terms[1], lowCap);
+                    _mm_store_ps(terms[2], highCap);
+                    _mm_store_ps(terms[3], n1);
+                    _mm_store_ps(terms[4], n2);
+                    _mm_store_ps(terms[5], z0);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(columns[0]), c0);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(columns[1]), c1);
+                    for (int i = 0; i < 4; ++i)
+                        lowerRow(a + i, startRow + i, endRow + i, terms[0][i], terms[1][i], terms[2][i],
+                                 columns[0][i], std::max(columns[0][i], 0), std::min(columns[1][i], lastColumn),
+                                 terms[3][i], terms[4][i], terms[5][i]);
+                }
+            }
+            for (; a <= end; ++a, ++startRow, ++endRow)
+            {
+                const float d = axes.Row(a) - cA;
+                const float q = std::sqrt(1.0f - d * d / rSquared);
+                const float f = q * f0;
+                const float lowCap = lowY + sigma * f;
+                const float highCap = highY + sigma * f;
+                const std::int32_t c0 = SI::CeilIndexOf((lowCap - axes.columnOrigin) * axes.columnInverse);
+                const std::int32_t k0 = std::max(axes.FirstLocal(c0), 0);
+                const std::int32_t k1 = std::min(axes.LastColumn(highCap), lastColumn);
+                const float y0 = float(c0) * axes.columnSpacing + axes.columnOrigin;
+                lowerRow(a, startRow, endRow, d, lowCap, highCap, c0, k0, k1, -r * q * sinE * vB, r * q * cosE,
+                         lowZ + (y0 - lowY) * h - r * q / cosE);
             }
         };
         if constexpr (S && !C)
