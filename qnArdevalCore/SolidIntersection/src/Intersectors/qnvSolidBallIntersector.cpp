@@ -2,6 +2,7 @@
 
 #include "SolidIntersection/Intersectors/qnvSIScanShare.h"
 
+#include "qnvSIAxisRowTerms.h"
 #include "qnvSIColumnWalk.h"
 #include "qnvSIJointRegions.h"
 #include "qnvSINailLowering.h"
@@ -255,6 +256,7 @@ struct qnvSolidBallIntersector::Scans
         const std::int64_t end = std::min<std::int64_t>(last, sb.LastRow());
         if (first > end)
             return;
+        const SI::SphereAxisMove move{cA, r, rSquared, f0, sigma, lowY, lowZ, highY, h, sinE, cosE, vB};
         // The rows; a sloped move's group marks gathered over them (marks
         // not null), made once for runs of rows that touch the same groups,
         // its rows along X lowered in the scan where they allow.
@@ -313,69 +315,27 @@ struct qnvSolidBallIntersector::Scans
             std::int32_t a = first;
             qnvSIInterval* startRow = &sb.Row(first);
             qnvSIInterval* endRow = &eb.Row(first);
+            const auto lowerTerms = [&](std::int32_t row, const SI::SphereAxisRowTerms& t)
+                __attribute__((always_inline))
+            {
+                lowerRow(row, startRow + (row - a), endRow + (row - a), t.d, t.lowCap, t.highCap, t.c0,
+                         std::max(axes.FirstLocal(t.c0), 0), std::min(axes.LastLocal(t.c1), lastColumn),
+                         t.normal1, t.normal2, t.z0);
+            };
             if constexpr (Axes::kPlain && !std::is_same<Marks, std::nullptr_t>::value &&
                           !std::is_same<Marks, SI::GatheredGroupMarks<S>*>::value)
             {
-                // Rows along X four at a time: lane by lane the same IEEE
-                // operations as one row's below, the indices rounded and
-                // clamped as CeilIndexOf and FloorIndexOf do.
-                const __m128 origin = _mm_set1_ps(axes.columnOrigin), inverse = _mm_set1_ps(axes.columnInverse);
+                // Rows along X four at a time.
                 for (; a + 3 <= end; a += 4, startRow += 4, endRow += 4)
                 {
-                    const __m128 x = _mm_add_ps(
-                        _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(
-                                       axes.rowStep * a + axes.rowOffset, axes.rowStep * (a + 1) + axes.rowOffset,
-                                       axes.rowStep * (a + 2) + axes.rowOffset,
-                                       axes.rowStep * (a + 3) + axes.rowOffset)),
-                                   _mm_set1_ps(axes.rowSpacing)),
-                        _mm_set1_ps(axes.rowOrigin));
-                    const __m128 d = _mm_sub_ps(x, _mm_set1_ps(cA));
-                    const __m128 q = _mm_sqrt_ps(
-                        _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(_mm_mul_ps(d, d), _mm_set1_ps(rSquared))));
-                    const __m128 sigmaF = _mm_mul_ps(_mm_set1_ps(sigma), _mm_mul_ps(q, _mm_set1_ps(f0)));
-                    const __m128 lowCap = _mm_add_ps(_mm_set1_ps(lowY), sigmaF);
-                    const __m128 highCap = _mm_add_ps(_mm_set1_ps(highY), sigmaF);
-                    const __m128i c0 = SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(lowCap, origin), inverse));
-                    const __m128i c1 = SI::FloorIndices(_mm_mul_ps(_mm_sub_ps(highCap, origin), inverse));
-                    const __m128 y0 =
-                        _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(c0), _mm_set1_ps(axes.columnSpacing)), origin);
-                    const __m128 rq = _mm_mul_ps(_mm_set1_ps(r), q);
-                    const __m128 n1 = _mm_mul_ps(
-                        _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(-r), q), _mm_set1_ps(sinE)), _mm_set1_ps(vB));
-                    const __m128 n2 = _mm_mul_ps(rq, _mm_set1_ps(cosE));
-                    const __m128 z0 = _mm_sub_ps(
-                        _mm_add_ps(_mm_set1_ps(lowZ), _mm_mul_ps(_mm_sub_ps(y0, _mm_set1_ps(lowY)), _mm_set1_ps(h))),
-                        _mm_div_ps(rq, _mm_set1_ps(cosE)));
-                    alignas(16) float terms[6][4];
-                    alignas(16) std::int32_t columns[2][4];
-                    _mm_store_ps(terms[0], d);
-                    _mm_store_ps(terms[1], lowCap);
-                    _mm_store_ps(terms[2], highCap);
-                    _mm_store_ps(terms[3], n1);
-                    _mm_store_ps(terms[4], n2);
-                    _mm_store_ps(terms[5], z0);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(columns[0]), c0);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(columns[1]), c1);
+                    SI::SphereAxisRowTerms terms[4];
+                    SI::SphereAxisRows(axes, move, a, terms);
                     for (int i = 0; i < 4; ++i)
-                        lowerRow(a + i, startRow + i, endRow + i, terms[0][i], terms[1][i], terms[2][i],
-                                 columns[0][i], std::max(columns[0][i], 0), std::min(columns[1][i], lastColumn),
-                                 terms[3][i], terms[4][i], terms[5][i]);
+                        lowerTerms(a + i, terms[i]);
                 }
             }
             for (; a <= end; ++a, ++startRow, ++endRow)
-            {
-                const float d = axes.Row(a) - cA;
-                const float q = std::sqrt(1.0f - d * d / rSquared);
-                const float f = q * f0;
-                const float lowCap = lowY + sigma * f;
-                const float highCap = highY + sigma * f;
-                const std::int32_t c0 = SI::CeilIndexOf((lowCap - axes.columnOrigin) * axes.columnInverse);
-                const std::int32_t k0 = std::max(axes.FirstLocal(c0), 0);
-                const std::int32_t k1 = std::min(axes.LastColumn(highCap), lastColumn);
-                const float y0 = float(c0) * axes.columnSpacing + axes.columnOrigin;
-                lowerRow(a, startRow, endRow, d, lowCap, highCap, c0, k0, k1, -r * q * sinE * vB, r * q * cosE,
-                         lowZ + (y0 - lowY) * h - r * q / cosE);
-            }
+                lowerTerms(a, SI::SphereAxisRow(axes, move, a));
         };
         if constexpr (S && !C)
         {

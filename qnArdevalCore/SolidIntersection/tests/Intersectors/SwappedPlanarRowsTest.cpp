@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <type_traits>
@@ -124,6 +125,53 @@ struct LinearRow : GivenNormal
     }
 #endif
 };
+
+// A row over the band of the test below from its own random numbers: of one
+// height at a plateau's level or between, above everything or NaN; or index
+// and linear heights whose far end is infinite or NaN.
+void ExtraRow(std::mt19937& random, SwappedPlanarRows<true>& rows, FieldScanner& plain, std::int32_t columns,
+              const float normal[3])
+{
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const std::int32_t a = std::int32_t(40 + 30 * unit(random));
+    const std::int32_t first = std::int32_t(float(columns) * unit(random) * 0.8f);
+    const std::int32_t last = std::min(columns - 1, first + std::int32_t(1 + 150 * unit(random)));
+    const int kind = int(8.0f * unit(random));
+    if (kind <= 4)
+    {
+        const float z = kind == 0   ? std::numeric_limits<float>::infinity()
+                        : kind == 1 ? std::nanf("")
+                        : kind == 2 ? 6.5f + 3.0f * unit(random)
+                                    : 7.0f + 0.5f * float(int(5.0f * unit(random)));
+        LevelRow shape{{{normal[0], normal[1], normal[2]}}, z};
+        ASSERT_TRUE(rows.Lower(a, first, last, shape));
+        LowerRow<true, true, false>(plain, a, first, last, shape);
+    }
+    else if (kind <= 6)
+    {
+        // Steps so steep that the heights overflow within the row.
+        IndexRow shape;
+        std::copy(normal, normal + 3, shape.normal);
+        shape.z0 = 7.0f + unit(random);
+        shape.k0 = first + std::int32_t(4 * unit(random));
+        shape.step = (kind == 5 ? 1.0f : -1.0f) * 3e37f;
+        shape.columnStep = 1;
+        shape.columnOffset = 0;
+        ASSERT_TRUE(rows.Lower(a, first, last, shape));
+        LowerRow<true, true, false>(plain, a, first, last, shape);
+    }
+    else
+    {
+        LinearRow shape;
+        std::copy(normal, normal + 3, shape.normal);
+        shape.g = 7.5f;
+        shape.slope = unit(random) < 0.5f ? std::nanf("") : std::numeric_limits<float>::infinity();
+        shape.h = 10.0f;
+        shape.offset = 0.0f;
+        ASSERT_TRUE(rows.Lower(a, first, last, shape));
+        LowerRow<true, true, false>(plain, a, first, last, shape);
+    }
+}
 } // namespace
 
 TEST(SwappedPlanarRows, RowsLowerAsThePlainNailLoopWithBoundsTriedAndPassedOver)
@@ -159,6 +207,7 @@ TEST(SwappedPlanarRows, RowsLowerAsThePlainNailLoopWithBoundsTriedAndPassedOver)
         ASSERT_TRUE(here.caller.TargetsDoNothing());
         ASSERT_TRUE(!here.reportsNails || here.caller.TargetsDoNothing());
         const std::int32_t columns = here.columnCount;
+        std::mt19937 extra(1670);
         for (int batch = 0; batch < 120; ++batch)
         {
             SCOPED_TRACE(testing::Message() << "batch " << batch);
@@ -200,6 +249,13 @@ TEST(SwappedPlanarRows, RowsLowerAsThePlainNailLoopWithBoundsTriedAndPassedOver)
                         shape.offset = unit(random) - 0.5f;
                         ASSERT_TRUE(rows.Lower(a, first, last, shape));
                         LowerRow<true, true, false>(plain, a, first, last, shape);
+                    }
+                    // Now and then a row of one height over the same band,
+                    // or one whose heights are not finite at an end (the
+                    // bounds then taken a block of heights at a time).
+                    if (r % 4 == 3)
+                    {
+                        ASSERT_NO_FATAL_FAILURE(ExtraRow(extra, rows, plain, columns, normal));
                     }
                 }
             }
