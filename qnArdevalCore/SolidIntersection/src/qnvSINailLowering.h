@@ -1011,7 +1011,8 @@ public:
           m_rowOffset(std::ptrdiff_t(sc.offset) * sc.elementStride), m_columnCount(sc.columnCount),
           m_columnStep(sc.columnStep), m_columnOffset(sc.columnOffset), m_columnSpacing(sc.columnSpacing),
           m_columnOrigin(sc.columnOrigin), m_heights(sc.heights), m_maxima(sc.blockMaxima),
-          m_serial(sc.blockMaxima != nullptr ? sc.heights->GetHeightSerial() : 0)
+          m_serial(sc.blockMaxima != nullptr ? sc.heights->GetHeightSerial() : 0),
+          m_topsStride(sc.blockMaxima != nullptr ? sc.blockMaxima->rowStride : 0)
     {
     }
     ~SwappedPlanarRows()
@@ -1379,12 +1380,14 @@ private:
 #if defined(__SSE2__)
         if (heights.UnitSteps())
         {
-            const float zFirst = heights.At(first), zLast = heights.At(last);
-            constexpr float kLargest = std::numeric_limits<float>::max();
-            if (std::fabs(zFirst) <= kLargest && std::fabs(zLast) <= kLargest)
+            // The row's ends, At(first) and At(last), in lanes 0 and 1.
+            const __m128 ends = heights.Lanes(_mm_setr_epi32(first, last, last, last));
+            const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), ends);
+            if ((_mm_movemask_ps(_mm_cmple_ps(size, _mm_set1_ps(std::numeric_limits<float>::max()))) & 3) == 3)
             {
-                WalkFourBlocks<CopiesFlag>(row, first, last, heights, writer, tops, tally, passedOver,
-                                           zFirst <= zLast);
+                WalkFourBlocks<CopiesFlag>(
+                    row, first, last, heights, writer, tops, tally, passedOver,
+                    (_mm_movemask_ps(_mm_cmple_ps(ends, _mm_shuffle_ps(ends, ends, _MM_SHUFFLE(1, 1, 1, 1)))) & 1) != 0);
                 return;
             }
         }
@@ -1447,7 +1450,8 @@ private:
                                                bool rising) const
     {
         constexpr std::int32_t kBlockNails = NailBlockMaxima::kBlockNails;
-        const std::int32_t j0 = first / kBlockNails, j1 = last / kBlockNails;
+        const std::int32_t j0 = std::int32_t(std::uint32_t(first) / kBlockNails);
+        const std::int32_t j1 = std::int32_t(std::uint32_t(last) / kBlockNails);
         // Only the row's end blocks can be parts: the first where the row
         // starts inside it, the last where it ends inside one that is not
         // the grid's last.
@@ -1468,7 +1472,10 @@ private:
             const __m128 y = heights.Lanes(select(_mm_cmpgt_epi32(ends, lasts), lasts, ends));
             const __m128 low = rising ? x : y, high = rising ? y : x;
             __m128 bound;
-            if (count == 4)
+            // A row's bounds lie in a stride of whole cache lines: four
+            // from j are there while j + 4 is within it (lanes past the
+            // row's blocks count for nothing).
+            if (j + 4 <= m_topsStride)
                 bound = _mm_loadu_ps(tops + j);
             else
             {
@@ -1529,6 +1536,7 @@ private:
     // while a move is cut, so a row whose bounds hold under it takes them
     // without asking the field.
     const std::uint64_t m_serial;
+    const std::int32_t m_topsStride;
     std::int32_t m_visitedNails = 0;
     std::int32_t m_changedNails = 0;
 };
