@@ -36,7 +36,7 @@ struct SphereAxisRowTerms
 };
 
 template <class Axes>
-SphereAxisRowTerms SphereAxisRow(const Axes& axes, const SphereAxisMove& m, std::int32_t a)
+[[gnu::always_inline]] inline SphereAxisRowTerms SphereAxisRow(const Axes& axes, const SphereAxisMove& m, std::int32_t a)
 {
     SphereAxisRowTerms t;
     t.d = axes.Row(a) - m.cA;
@@ -53,9 +53,23 @@ SphereAxisRowTerms SphereAxisRow(const Axes& axes, const SphereAxisMove& m, std:
     return t;
 }
 
-// Rows a..a+3 into terms[0..3].
+// Four rows' terms side by side, row i's as Row(i).
+struct SphereAxisRowLanes
+{
+    alignas(16) float d[4], lowCap[4], highCap[4], normal1[4], normal2[4], z0[4];
+    alignas(16) std::int32_t c0[4], c1[4];
+
+    SphereAxisRowTerms Row(int i) const
+    {
+        return SphereAxisRowTerms{d[i], lowCap[i], highCap[i], normal1[i], normal2[i], z0[i], c0[i], c1[i]};
+    }
+};
+
+// Rows a..a+3. Both forms go inline: a scan keeps the move's terms in
+// registers.
 template <class Axes>
-void SphereAxisRows(const Axes& axes, const SphereAxisMove& m, std::int32_t a, SphereAxisRowTerms* terms)
+[[gnu::always_inline]] inline void SphereAxisRows(const Axes& axes, const SphereAxisMove& m, std::int32_t a,
+                                                  SphereAxisRowLanes& out)
 {
     const __m128 x = _mm_add_ps(
         _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(
@@ -74,24 +88,17 @@ void SphereAxisRows(const Axes& axes, const SphereAxisMove& m, std::int32_t a, S
     const __m128i c1 = FloorIndices(_mm_mul_ps(_mm_sub_ps(highCap, origin), inverse));
     const __m128 y0 = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(c0), _mm_set1_ps(axes.columnSpacing)), origin);
     const __m128 rq = _mm_mul_ps(_mm_set1_ps(m.r), q);
-    const __m128 normal1 =
-        _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(-m.r), q), _mm_set1_ps(m.sinE)), _mm_set1_ps(m.vB));
-    const __m128 normal2 = _mm_mul_ps(rq, _mm_set1_ps(m.cosE));
-    const __m128 z0 = _mm_sub_ps(
-        _mm_add_ps(_mm_set1_ps(m.lowZ), _mm_mul_ps(_mm_sub_ps(y0, _mm_set1_ps(m.lowY)), _mm_set1_ps(m.h))),
-        _mm_div_ps(rq, _mm_set1_ps(m.cosE)));
-    alignas(16) float f[6][4];
-    alignas(16) std::int32_t n[2][4];
-    _mm_store_ps(f[0], d);
-    _mm_store_ps(f[1], lowCap);
-    _mm_store_ps(f[2], highCap);
-    _mm_store_ps(f[3], normal1);
-    _mm_store_ps(f[4], normal2);
-    _mm_store_ps(f[5], z0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(n[0]), c0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(n[1]), c1);
-    for (int i = 0; i < 4; ++i)
-        terms[i] = SphereAxisRowTerms{f[0][i], f[1][i], f[2][i], f[3][i], f[4][i], f[5][i], n[0][i], n[1][i]};
+    _mm_store_ps(out.d, d);
+    _mm_store_ps(out.lowCap, lowCap);
+    _mm_store_ps(out.highCap, highCap);
+    _mm_store_ps(out.normal1,
+                 _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(-m.r), q), _mm_set1_ps(m.sinE)), _mm_set1_ps(m.vB)));
+    _mm_store_ps(out.normal2, _mm_mul_ps(rq, _mm_set1_ps(m.cosE)));
+    _mm_store_ps(out.z0, _mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.lowZ),
+                                               _mm_mul_ps(_mm_sub_ps(y0, _mm_set1_ps(m.lowY)), _mm_set1_ps(m.h))),
+                                    _mm_div_ps(rq, _mm_set1_ps(m.cosE))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.c0), c0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.c1), c1);
 }
 } // namespace SI
 } // namespace Ardeval

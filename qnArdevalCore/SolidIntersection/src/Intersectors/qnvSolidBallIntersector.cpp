@@ -315,7 +315,7 @@ struct qnvSolidBallIntersector::Scans
             std::int32_t a = first;
             qnvSIInterval* startRow = &sb.Row(first);
             qnvSIInterval* endRow = &eb.Row(first);
-            const auto lowerTerms = [&](std::int32_t row, const SI::SphereAxisRowTerms& t)
+            const auto lowerTerms = [&](std::int32_t row, const SI::SphereAxisRowTerms t)
                 __attribute__((always_inline))
             {
                 lowerRow(row, startRow + (row - a), endRow + (row - a), t.d, t.lowCap, t.highCap, t.c0,
@@ -328,10 +328,10 @@ struct qnvSolidBallIntersector::Scans
                 // Rows along X four at a time.
                 for (; a + 3 <= end; a += 4, startRow += 4, endRow += 4)
                 {
-                    SI::SphereAxisRowTerms terms[4];
-                    SI::SphereAxisRows(axes, move, a, terms);
+                    SI::SphereAxisRowLanes lanes;
+                    SI::SphereAxisRows(axes, move, a, lanes);
                     for (int i = 0; i < 4; ++i)
-                        lowerTerms(a + i, terms[i]);
+                        lowerTerms(a + i, lanes.Row(i));
                 }
             }
             for (; a <= end; ++a, ++startRow, ++endRow)

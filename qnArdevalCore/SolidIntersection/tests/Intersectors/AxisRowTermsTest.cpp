@@ -110,13 +110,14 @@ TEST(AxisRowTerms, FourRowsAtATimeAsOneRowsBitForBit)
             const std::int32_t a1 = std::min(sc.rowCount - 4, SI::LastRowAt(sc, x1));
             for (std::int32_t a = a0; a <= a1; ++a)
             {
-                SI::SphereAxisRowTerms four[4];
-                SI::SphereAxisRows(axes, move, a, four);
+                SI::SphereAxisRowLanes lanes;
+                SI::SphereAxisRows(axes, move, a, lanes);
                 for (int i = 0; i < 4; ++i)
                 {
+                    const SI::SphereAxisRowTerms four = lanes.Row(i);
                     const SI::SphereAxisRowTerms one = SI::SphereAxisRow(axes, move, a + i);
-                    ASSERT_TRUE(SameBits(four[i], one))
-                        << "move " << m << ", row " << a + i << ": " << Text(four[i]) << " against " << Text(one);
+                    ASSERT_TRUE(SameBits(four, one))
+                        << "move " << m << ", row " << a + i << ": " << Text(four) << " against " << Text(one);
                     ++rows;
                     if (std::isnan(one.z0))
                     {
