@@ -127,7 +127,8 @@ struct LinearRow : GivenNormal
 };
 
 // A row over the band of the test below from its own random numbers: of one
-// height at a plateau's level or between, above everything or NaN; or index
+// height at a plateau's level or between, below the bottom, above
+// everything or NaN; or index
 // and linear heights whose far end is infinite or NaN.
 void ExtraRow(std::mt19937& random, SwappedPlanarRows<true>& rows, FieldScanner& plain, std::int32_t columns,
               const float normal[3])
@@ -141,7 +142,7 @@ void ExtraRow(std::mt19937& random, SwappedPlanarRows<true>& rows, FieldScanner&
     {
         const float z = kind == 0   ? std::numeric_limits<float>::infinity()
                         : kind == 1 ? std::nanf("")
-                        : kind == 2 ? 6.5f + 3.0f * unit(random)
+                        : kind == 2 ? (unit(random) < 0.2f ? -1.0f : 6.5f + 3.0f * unit(random))
                                     : 7.0f + 0.5f * float(int(5.0f * unit(random)));
         LevelRow shape{{{normal[0], normal[1], normal[2]}}, z};
         ASSERT_TRUE(rows.Lower(a, first, last, shape));
