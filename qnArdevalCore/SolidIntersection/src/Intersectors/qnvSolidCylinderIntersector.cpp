@@ -401,14 +401,12 @@ struct qnvSolidCylinderIntersector::Scans
     }
 
     // The rows of a move along the column axis: a level move's here, a
-    // sloped move's apart (they gather their group marks); rows along X,
-    // level or sloped, apart through the scan's own nail loop.
+    // sloped move's apart (they gather their group marks, and along X go
+    // through the scan's own nail loop).
     template <bool S, bool B, bool C, class Axes>
     static void ScanAxisRows(FieldScanner& sc, const Axes axes, const qnvSIMoveLine& line)
     {
-        if constexpr (S && !C)
-            SlopedAxisRows<S, B, C>(sc, axes, line);
-        else if (!AxisRowsOf<S, B, C>(sc, axes, line, nullptr))
+        if (!AxisRowsOf<S, B, C>(sc, axes, line, nullptr))
             SlopedAxisRows<S, B, C>(sc, axes, line);
     }
     template <bool S, bool B, bool C, class Axes>
@@ -430,7 +428,7 @@ struct qnvSolidCylinderIntersector::Scans
     // The rows of a move along the column axis, the move's terms and the
     // grid's in locals: the rows call the nail loop out of line. Without
     // marks (null) only a level move's rows, false for a sloped move; with
-    // them a sloped move's, and along X (SwappedPlanarRows) a level one's too.
+    // them a sloped move's.
     template <bool S, bool B, bool C, class Axes, class Marks>
     [[gnu::always_inline]] static bool AxisRowsOf(FieldScanner& sc, const Axes axes,
                                                   const qnvSIMoveLine& line, Marks marks)
@@ -491,15 +489,6 @@ struct qnvSolidCylinderIntersector::Scans
                     SI::GatheringMarks<AxisRow, S> marked{
                         {{{side, -f * along, f * cosE}}, g, slope, h, sign * w}, marks};
                     SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
-                }
-                else if (level && std::fabs(w) < kFiniteCoordinate)
-                {
-                    SI::LevelRow flat{{{side, -f * along, f * cosE}}, g};
-                    if (!marks->Lower(a, k0, k1, flat))
-                    {
-                        SI::GatheringMarks<SI::LevelRow, S> marked{flat, &marks->Marks()};
-                        SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
-                    }
                 }
                 else
                 {
