@@ -1047,13 +1047,25 @@ private:
         std::int64_t lowest = 0;
         if constexpr (HasIndexHeights<Shape>::value)
         {
-            lowest = std::int64_t(shape.columnStep) * first + shape.columnOffset - shape.k0;
-            const std::int64_t highest =
-                std::int64_t(shape.columnStep) * last + shape.columnOffset - shape.k0;
-            constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
-            constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
-            if (std::min(lowest, highest) < kLow || std::max(lowest, highest) > kHigh)
-                return false;
+            if (shape.columnStep == 1 && shape.columnOffset == 0)
+            {
+                // Indices first - k0 .. last - k0, the least above INT_MIN
+                // (0 <= first <= last): they fit where the highest does.
+                std::int32_t highest;
+                if (__builtin_sub_overflow(last, shape.k0, &highest))
+                    return false;
+                lowest = std::int64_t(first) - shape.k0;
+            }
+            else
+            {
+                lowest = std::int64_t(shape.columnStep) * first + shape.columnOffset - shape.k0;
+                const std::int64_t highest =
+                    std::int64_t(shape.columnStep) * last + shape.columnOffset - shape.k0;
+                constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+                constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+                if (std::min(lowest, highest) < kLow || std::max(lowest, highest) > kHigh)
+                    return false;
+            }
         }
         // The row's bounds while it tries them; a resting row counts its visit.
         float* tops = nullptr;

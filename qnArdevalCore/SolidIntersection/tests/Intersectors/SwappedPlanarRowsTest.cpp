@@ -489,6 +489,60 @@ template <bool BlockMaxima> void EveryPatternLowersAsTheNailLoop(std::uint32_t s
     EXPECT_GT(changed, 50000u);
 }
 
+// Index rows whose highest index is INT_MAX are lowered, as the nail loop
+// lowers them; one more and the row is refused with nothing touched (the
+// nail loop then takes it nail by nail in 64 bits). Along X and on columns
+// stepped by three (the 64-bit check).
+TEST(SwappedPlanarRows, IndexRowsBeyond32BitsAreRefusedUntouched)
+{
+    for (const std::int32_t columnStep : {1, 3})
+    {
+        SCOPED_TRACE(testing::Message() << "column step " << columnStep);
+        std::unique_ptr<Ardeval::qnvFieldWorkpiece> stocks[2] = {SmallStock(), SmallStock()};
+        FieldScanner here = ScannerOf(*stocks[0], true), plain = ScannerOf(*stocks[1], true);
+        for (FieldScanner* sc : {&here, &plain})
+            sc->stamp = MoveStampInfo{3, 1, true, false};
+        const std::int32_t first = 2, last = std::min(here.columnCount - 1, 14);
+        std::size_t lowered = 0;
+        for (const std::int32_t beyond : {-1, 0, 1, 2})
+        {
+            SCOPED_TRACE(testing::Message() << "highest index INT_MAX + " << beyond);
+            IndexRow shape;
+            shape.normal[0] = 0.1f;
+            shape.normal[1] = -0.2f;
+            shape.normal[2] = 0.9f;
+            // The highest index, columnStep * last - k0, is INT_MAX + beyond;
+            // the heights fall from the row's start.
+            shape.k0 = std::int32_t(std::int64_t(columnStep) * last - std::numeric_limits<std::int32_t>::max() -
+                                    beyond);
+            shape.columnStep = columnStep;
+            shape.columnOffset = 0;
+            shape.step = -1e-9f;
+            shape.z0 = 2.0f;
+            const std::uint64_t before = here.visitedNails;
+            bool taken = false;
+            {
+                SwappedPlanarRows<true> rows(here);
+                taken = rows.Lower(7, first, last, shape);
+            }
+            EXPECT_EQ(beyond <= 0, taken);
+            if (taken)
+            {
+                LowerRow<true, true, false>(plain, 7, first, last, shape);
+                ++lowered;
+            }
+            else
+            {
+                EXPECT_EQ(before, std::uint64_t(here.visitedNails));
+            }
+            ASSERT_TRUE(SameNails(*stocks[0], *stocks[1]));
+            EXPECT_EQ(here.changedNails, plain.changedNails);
+        }
+        EXPECT_EQ(2u, lowered);
+        EXPECT_GT(here.changedNails, 0);
+    }
+}
+
 TEST(SwappedPlanarRows, EveryPatternOfChangedNailsLowersAsTheNailLoop)
 {
     {
