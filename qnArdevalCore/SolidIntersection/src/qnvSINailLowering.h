@@ -1120,8 +1120,8 @@ private:
                                                                               : HeightKind::Block;
     template <class Shape, HeightKind Kind = kHeightKind<Shape>> class RowHeights;
 #if defined(__SSE2__)
-    // Lanes 0, s, 2s, 3s and 4s in every lane, for a step s; the step of
-    // one (every scan along X) without arithmetic.
+    // Lanes 0, s, 2s and 3s for a step s (the step of one, every scan
+    // along X, without arithmetic), and 4s in every lane.
     static __m128i StepLanes(std::uint32_t step)
     {
         if (step == 1u)
