@@ -1010,7 +1010,9 @@ public:
           m_elements(sc.elements), m_rowStep(std::ptrdiff_t(sc.step) * sc.elementStride),
           m_rowOffset(std::ptrdiff_t(sc.offset) * sc.elementStride), m_columnCount(sc.columnCount),
           m_columnStep(sc.columnStep), m_columnOffset(sc.columnOffset), m_columnSpacing(sc.columnSpacing),
-          m_columnOrigin(sc.columnOrigin), m_heights(sc.heights), m_maxima(sc.blockMaxima)
+          m_columnOrigin(sc.columnOrigin), m_heights(sc.heights), m_maxima(sc.blockMaxima),
+          m_serial(sc.blockMaxima != nullptr ? sc.heights->GetHeightSerial() : 0),
+          m_topsStride(sc.blockMaxima != nullptr ? sc.blockMaxima->rowStride : 0)
     {
     }
     ~SwappedPlanarRows()
@@ -1039,18 +1041,31 @@ private:
     [[gnu::noinline]] bool LowerHere(std::int32_t a, std::int32_t first, std::int32_t last,
                                      const Shape& shape)
     {
-        static_assert(HasFixedNormal<Shape>::value && HasPlanarHeights<Shape>::value,
-                      "a fixed normal and planar heights a block at a time");
+        static_assert(HasFixedNormal<Shape>::value &&
+                          (HasPlanarHeights<Shape>::value || HasOneHeight<Shape>::value),
+                      "a fixed normal and planar heights a block at a time, or one height");
         std::int64_t lowest = 0;
         if constexpr (HasIndexHeights<Shape>::value)
         {
-            lowest = std::int64_t(shape.columnStep) * first + shape.columnOffset - shape.k0;
-            const std::int64_t highest =
-                std::int64_t(shape.columnStep) * last + shape.columnOffset - shape.k0;
-            constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
-            constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
-            if (std::min(lowest, highest) < kLow || std::max(lowest, highest) > kHigh)
-                return false;
+            if (shape.columnStep == 1 && shape.columnOffset == 0)
+            {
+                // Indices first - k0 .. last - k0, the least above INT_MIN
+                // (0 <= first <= last): they fit where the highest does.
+                std::int32_t highest;
+                if (__builtin_sub_overflow(last, shape.k0, &highest))
+                    return false;
+                lowest = std::int64_t(first) - shape.k0;
+            }
+            else
+            {
+                lowest = std::int64_t(shape.columnStep) * first + shape.columnOffset - shape.k0;
+                const std::int64_t highest =
+                    std::int64_t(shape.columnStep) * last + shape.columnOffset - shape.k0;
+                constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+                constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+                if (std::min(lowest, highest) < kLow || std::max(lowest, highest) > kHigh)
+                    return false;
+            }
         }
         // The row's bounds while it tries them; a resting row counts its visit.
         float* tops = nullptr;
@@ -1059,7 +1074,8 @@ private:
         {
             misses = &m_maxima->misses[std::size_t(a)];
             if (*misses < NailBlockMaxima::kTries)
-                tops = m_maxima->CurrentRow(a, *m_heights);
+                tops = m_maxima->serials[std::size_t(a)] == m_serial ? m_maxima->Row(a)
+                                                                     : m_maxima->CurrentRow(a, *m_heights);
             else if (++*misses == NailBlockMaxima::kTries + NailBlockMaxima::kRests)
                 *misses = 0;
         }
@@ -1089,10 +1105,33 @@ private:
 
     // The heights of a row's nails as the nail loop takes them: nail k's
     // alone (At), and where there are vectors four at a time from Seek(k)
-    // on (Next), the same expressions lane by lane, so the same bits.
-    template <class Shape, bool Index = HasIndexHeights<Shape>::value> class RowHeights;
+    // on (Next), and at four nails of a row whose columns step by one
+    // (Lanes, where UnitSteps), the same expressions lane by lane, so the
+    // same bits.
+    enum class HeightKind
+    {
+        Index,
+        Block,
+        One
+    };
+    template <class Shape>
+    static constexpr HeightKind kHeightKind = HasOneHeight<Shape>::value      ? HeightKind::One
+                                              : HasIndexHeights<Shape>::value ? HeightKind::Index
+                                                                              : HeightKind::Block;
+    template <class Shape, HeightKind Kind = kHeightKind<Shape>> class RowHeights;
+#if defined(__SSE2__)
+    // Lanes 0, s, 2s and 3s for a step s (the step of one, every scan
+    // along X, without arithmetic), and 4s in every lane.
+    static __m128i StepLanes(std::uint32_t step)
+    {
+        if (step == 1u)
+            return _mm_setr_epi32(0, 1, 2, 3);
+        return _mm_set_epi32(std::int32_t(3 * step), std::int32_t(2 * step), std::int32_t(step), 0);
+    }
+    static __m128i FourSteps(std::uint32_t step) { return _mm_set1_epi32(std::int32_t(4 * step)); }
+#endif
     // z0 + float(index) * step over the row's indices, which fit in 32 bits.
-    template <class Shape> class RowHeights<Shape, true>
+    template <class Shape> class RowHeights<Shape, HeightKind::Index>
     {
     public:
         RowHeights(const Shape& shape, std::int32_t first, std::int64_t lowest)
@@ -1102,9 +1141,8 @@ private:
 #if defined(__SSE2__)
             m_z0s = _mm_set1_ps(m_z0);
             m_steps = _mm_set1_ps(m_step);
-            m_lanes = _mm_set_epi32(std::int32_t(3 * m_indexStep), std::int32_t(2 * m_indexStep),
-                                    std::int32_t(m_indexStep), 0);
-            m_four = _mm_set1_epi32(std::int32_t(4 * m_indexStep));
+            m_lanes = StepLanes(m_indexStep);
+            m_four = FourSteps(m_indexStep);
 #endif
         }
         float At(std::int32_t k) const
@@ -1121,6 +1159,14 @@ private:
             const __m128 z = _mm_add_ps(m_z0s, _mm_mul_ps(_mm_cvtepi32_ps(m_index), m_steps));
             m_index = _mm_add_epi32(m_index, m_four);
             return AtLeastBottom(z);
+        }
+        bool UnitSteps() const { return m_indexStep == 1u; }
+        // At(k) lane by lane, k - first counting up in 32 bits as IndexOf's.
+        __m128 Lanes(__m128i k) const
+        {
+            const __m128i index =
+                _mm_add_epi32(_mm_set1_epi32(std::int32_t(m_lowest - std::uint32_t(m_first))), k);
+            return AtLeastBottom(_mm_add_ps(m_z0s, _mm_mul_ps(_mm_cvtepi32_ps(index), m_steps)));
         }
 #endif
 
@@ -1141,7 +1187,7 @@ private:
     };
     // The shape's height at the column's coordinate; four at a time from
     // the shape's FourHeights, its expression on four coordinates.
-    template <class Shape> class RowHeights<Shape, false>
+    template <class Shape> class RowHeights<Shape, HeightKind::Block>
     {
     public:
         RowHeights(const Shape& shape, std::int32_t columnStep, std::int32_t columnOffset, float spacing,
@@ -1152,9 +1198,8 @@ private:
 #if defined(__SSE2__)
             m_spacings = _mm_set1_ps(spacing);
             m_origins = _mm_set1_ps(origin);
-            m_lanes = _mm_set_epi32(std::int32_t(3 * m_columnStep), std::int32_t(2 * m_columnStep),
-                                    std::int32_t(m_columnStep), 0);
-            m_four = _mm_set1_epi32(std::int32_t(4 * m_columnStep));
+            m_lanes = StepLanes(m_columnStep);
+            m_four = FourSteps(m_columnStep);
 #endif
         }
         float At(std::int32_t k) const
@@ -1171,6 +1216,13 @@ private:
         {
             const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(m_column), m_spacings), m_origins);
             m_column = _mm_add_epi32(m_column, m_four);
+            return AtLeastBottom(m_shape.FourHeights(y));
+        }
+        bool UnitSteps() const { return m_columnStep == 1u; }
+        __m128 Lanes(__m128i k) const
+        {
+            const __m128i column = _mm_add_epi32(k, _mm_set1_epi32(std::int32_t(m_columnOffset)));
+            const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(column), m_spacings), m_origins);
             return AtLeastBottom(m_shape.FourHeights(y));
         }
 #endif
@@ -1190,11 +1242,38 @@ private:
         __m128i m_lanes, m_four, m_column;
 #endif
     };
+    // One height for the row, at least the bottom (as the nail loop takes it).
+    template <class Shape> class RowHeights<Shape, HeightKind::One>
+    {
+    public:
+        explicit RowHeights(const Shape& shape)
+            : m_z(std::max(shape.OneHeight(), qnvHeightField2d::kBottom))
+        {
+#if defined(__SSE2__)
+            m_four = _mm_set1_ps(m_z);
+#endif
+        }
+        float At(std::int32_t) const { return m_z; }
+#if defined(__SSE2__)
+        void Seek(std::int32_t) {}
+        __m128 Next() const { return m_four; }
+        bool UnitSteps() const { return true; }
+        __m128 Lanes(__m128i) const { return m_four; }
+#endif
+
+    private:
+        float m_z;
+#if defined(__SSE2__)
+        __m128 m_four;
+#endif
+    };
     template <class Shape>
     RowHeights<Shape> HeightsOf(const Shape& shape, std::int32_t first, std::int64_t lowest) const
     {
-        if constexpr (HasIndexHeights<Shape>::value)
+        if constexpr (kHeightKind<Shape> == HeightKind::Index)
             return RowHeights<Shape>(shape, first, lowest);
+        else if constexpr (kHeightKind<Shape> == HeightKind::One)
+            return RowHeights<Shape>(shape);
         else
             return RowHeights<Shape>(shape, m_columnStep, m_columnOffset, m_columnSpacing, m_columnOrigin);
     }
@@ -1310,6 +1389,21 @@ private:
             Nails<CopiesFlag>(row, first, last, heights, writer, tally);
             return;
         }
+#if defined(__SSE2__)
+        if (heights.UnitSteps())
+        {
+            // The row's ends, At(first) and At(last), in lanes 0 and 1.
+            const __m128 ends = heights.Lanes(_mm_setr_epi32(first, last, last, last));
+            const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), ends);
+            if ((_mm_movemask_ps(_mm_cmple_ps(size, _mm_set1_ps(std::numeric_limits<float>::max()))) & 3) == 3)
+            {
+                WalkFourBlocks<CopiesFlag>(
+                    row, first, last, heights, writer, tops, tally, passedOver,
+                    (_mm_movemask_ps(_mm_cmple_ps(ends, _mm_shuffle_ps(ends, ends, _MM_SHUFFLE(1, 1, 1, 1)))) & 1) != 0);
+                return;
+            }
+        }
+#endif
         const std::uint32_t lastColumn = std::uint32_t(m_columnCount - 1);
         for (std::int32_t k0 = first;;)
         {
@@ -1353,6 +1447,92 @@ private:
         }
     }
 
+#if defined(__SSE2__)
+    // Walk's road for a row of finite heights at both ends: its heights
+    // then never fall and rise again and hold no NaN (planar), so every
+    // block's least and highest heights are at its ends, the same way
+    // round along the whole row (rising: the first end the least). Four
+    // blocks go to one compare with their bounds; a block whose bound is
+    // not above its least is passed over, and a whole block whose bound is
+    // above its highest takes that (the row visits all its nails).
+    template <bool CopiesFlag, class Heights>
+    [[gnu::always_inline]] void WalkFourBlocks(qnvSurfaceElement* row, std::int32_t first, std::int32_t last,
+                                               Heights& heights, const ChangedNailWriter& writer,
+                                               float* tops, ChangedNails& tally, bool& passedOver,
+                                               bool rising) const
+    {
+        constexpr std::int32_t kBlockNails = NailBlockMaxima::kBlockNails;
+        const std::int32_t j0 = std::int32_t(std::uint32_t(first) / kBlockNails);
+        const std::int32_t j1 = std::int32_t(std::uint32_t(last) / kBlockNails);
+        // Only the row's end blocks can be parts: the first where the row
+        // starts inside it, the last where it ends inside one that is not
+        // the grid's last.
+        const int firstPart = first % kBlockNails != 0 ? 1 : 0;
+        const bool lastPart = last % kBlockNails != kBlockNails - 1 && last != m_columnCount - 1;
+        const __m128i firsts = _mm_set1_epi32(first), lasts = _mm_set1_epi32(last);
+        const __m128i blockLanes = _mm_setr_epi32(0, kBlockNails, 2 * kBlockNails, 3 * kBlockNails);
+        const __m128i blockEnd = _mm_set1_epi32(kBlockNails - 1);
+        const auto select = [](__m128i mask, __m128i a, __m128i b)
+        { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); };
+        std::int32_t pending = first;
+        for (std::int32_t j = j0; j <= j1; j += 4)
+        {
+            const std::int32_t count = std::min(4, j1 - j + 1);
+            const __m128i starts = _mm_add_epi32(_mm_set1_epi32(j * kBlockNails), blockLanes);
+            const __m128i ends = _mm_add_epi32(starts, blockEnd);
+            const __m128 x = heights.Lanes(select(_mm_cmpgt_epi32(firsts, starts), firsts, starts));
+            const __m128 y = heights.Lanes(select(_mm_cmpgt_epi32(ends, lasts), lasts, ends));
+            const __m128 low = rising ? x : y, high = rising ? y : x;
+            __m128 bound;
+            // A row's bounds lie in a stride of whole cache lines: four
+            // from j are there while j + 4 is within it (lanes past the
+            // row's blocks count for nothing).
+            if (j + 4 <= m_topsStride)
+                bound = _mm_loadu_ps(tops + j);
+            else
+            {
+                alignas(16) float some[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                for (std::int32_t i = 0; i < count; ++i)
+                    some[i] = tops[j + i];
+                bound = _mm_load_ps(some);
+            }
+            const int valid = (1 << count) - 1;
+            int whole = valid & ~(j == j0 ? firstPart : 0);
+            if (lastPart && j1 - j < 4)
+                whole &= ~(1 << (j1 - j));
+            int tighter = _mm_movemask_ps(_mm_cmplt_ps(high, bound)) & whole;
+            if (tighter != 0)
+            {
+                alignas(16) float highest[4];
+                _mm_store_ps(highest, high);
+                do
+                {
+                    const int i = __builtin_ctz(unsigned(tighter));
+                    tops[j + i] = highest[i];
+                    tighter &= tighter - 1;
+                } while (tighter != 0);
+            }
+            // A block passed over is not tightened: its least is at most
+            // its highest.
+            int passed = _mm_movemask_ps(_mm_cmple_ps(bound, low)) & valid;
+            if (passed == 0)
+                continue;
+            passedOver = true;
+            do
+            {
+                const std::int32_t b = (j + __builtin_ctz(unsigned(passed))) * kBlockNails;
+                const std::int32_t b0 = std::max(first, b);
+                if (pending < b0)
+                    Nails<CopiesFlag>(row, pending, b0 - 1, heights, writer, tally);
+                pending = std::min(last, b + kBlockNails - 1) + 1;
+                passed &= passed - 1;
+            } while (passed != 0);
+        }
+        if (pending <= last)
+            Nails<CopiesFlag>(row, pending, last, heights, writer, tally);
+    }
+#endif
+
     FieldScanner& m_sc;
     GatheredGroupMarks<true> m_marks;
     const ChangedNailFlag m_flag;
@@ -1364,6 +1544,11 @@ private:
     const float m_columnSpacing, m_columnOrigin;
     const qnvHeightField2d* const m_heights;
     NailBlockMaxima* const m_maxima;
+    // The field's height serial as the scan began: nothing raises a height
+    // while a move is cut, so a row whose bounds hold under it takes them
+    // without asking the field.
+    const std::uint64_t m_serial;
+    const std::int32_t m_topsStride;
     std::int32_t m_visitedNails = 0;
     std::int32_t m_changedNails = 0;
 };

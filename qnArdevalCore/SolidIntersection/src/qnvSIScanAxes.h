@@ -51,6 +51,8 @@ template <bool Plain> struct ScanAxes
     {
     }
 
+    static constexpr bool kPlain = Plain;
+
     std::int32_t rowCount, rowStep, rowOffset;
     float rowSpacing, rowOrigin, rowInverse;
     std::int32_t columnCount, columnStep, columnOffset;

@@ -2,6 +2,7 @@
 
 #include "SolidIntersection/Intersectors/qnvSIScanShare.h"
 
+#include "qnvSIAxisRowTerms.h"
 #include "qnvSIColumnWalk.h"
 #include "qnvSIJointRegions.h"
 #include "qnvSINailLowering.h"
@@ -255,20 +256,19 @@ struct qnvSolidBallIntersector::Scans
         const std::int64_t end = std::min<std::int64_t>(last, sb.LastRow());
         if (first > end)
             return;
+        const SI::SphereAxisMove move{cA, r, rSquared, f0, sigma, lowY, lowZ, highY, h, sinE, cosE, vB};
         // The rows; a sloped move's group marks gathered over them (marks
         // not null), made once for runs of rows that touch the same groups,
         // its rows along X lowered in the scan where they allow.
         const auto eachRow = [&](auto marks) __attribute__((always_inline))
         {
-            qnvSIInterval* startRow = &sb.Row(first);
-            qnvSIInterval* endRow = &eb.Row(first);
-            for (std::int32_t a = first; a <= end; ++a, ++startRow, ++endRow)
+            using Marks = decltype(marks);
+            // Row a's regions and nails from its terms.
+            const auto lowerRow = [&](std::int32_t a, qnvSIInterval* startRow, qnvSIInterval* endRow, float d,
+                                      float lowCap, float highCap, std::int32_t c0, std::int32_t k0,
+                                      std::int32_t k1, float n1, float n2, float z0)
+                __attribute__((always_inline))
             {
-                const float d = axes.Row(a) - cA;
-                const float q = std::sqrt(1.0f - d * d / rSquared);
-                const float f = q * f0;
-                const float lowCap = lowY + sigma * f;
-                const float highCap = highY + sigma * f;
                 if (forward)
                 {
                     *startRow = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
@@ -279,48 +279,72 @@ struct qnvSolidBallIntersector::Scans
                     *startRow = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
                     *endRow = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
                 }
-                const std::int32_t c0 = SI::CeilIndexOf((lowCap - axes.columnOrigin) * axes.columnInverse);
-                const std::int32_t k0 = std::max(axes.FirstLocal(c0), 0);
-                const std::int32_t k1 = std::min(axes.LastColumn(highCap), lastColumn);
                 if (k0 > k1)
-                    continue;
-                const float y0 = float(c0) * axes.columnSpacing + axes.columnOrigin;
-                AxisRow row{{{-d, -r * q * sinE * vB, r * q * cosE}},
-                            lowZ + (y0 - lowY) * h - r * q / cosE,
-                            c0,
-                            stepZ,
-                            axes.columnStep,
-                            axes.columnOffset};
-                if constexpr (std::is_same<decltype(marks), std::nullptr_t>::value)
+                    return;
+                AxisRow row{{{-d, n1, n2}}, z0, c0, stepZ, axes.columnStep, axes.columnOffset};
+                if constexpr (std::is_same<Marks, std::nullptr_t>::value)
                 {
                     if (levelMove && row.z0 != 0.0f)
                     {
                         SI::LevelRow level{{{row.normal[0], row.normal[1], row.normal[2]}}, row.z0};
                         SI::LowerRow<S, B, C>(sc, a, k0, k1, level);
-                        continue;
+                        return;
                     }
                     SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
                 }
-                else if constexpr (std::is_same<decltype(marks), SI::GatheredGroupMarks<S>*>::value)
+                else if constexpr (std::is_same<Marks, SI::GatheredGroupMarks<S>*>::value)
                 {
                     SI::GatheringMarks<AxisRow, S> marked{row, marks};
                     SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                }
+                else if (levelMove && row.z0 != 0.0f)
+                {
+                    SI::LevelRow level{{{row.normal[0], row.normal[1], row.normal[2]}}, row.z0};
+                    if (!marks->Lower(a, k0, k1, level))
+                    {
+                        SI::GatheringMarks<SI::LevelRow, S> marked{level, &marks->Marks()};
+                        SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                    }
                 }
                 else if (!marks->Lower(a, k0, k1, row))
                 {
                     SI::GatheringMarks<AxisRow, S> marked{row, &marks->Marks()};
                     SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
                 }
+            };
+            std::int32_t a = first;
+            qnvSIInterval* startRow = &sb.Row(first);
+            qnvSIInterval* endRow = &eb.Row(first);
+            const auto lowerTerms = [&](std::int32_t row, const SI::SphereAxisRowTerms t)
+                __attribute__((always_inline))
+            {
+                lowerRow(row, startRow + (row - a), endRow + (row - a), t.d, t.lowCap, t.highCap, t.c0,
+                         std::max(axes.FirstLocal(t.c0), 0), std::min(axes.LastLocal(t.c1), lastColumn),
+                         t.normal1, t.normal2, t.z0);
+            };
+            if constexpr (Axes::kPlain && !std::is_same<Marks, std::nullptr_t>::value &&
+                          !std::is_same<Marks, SI::GatheredGroupMarks<S>*>::value)
+            {
+                // Rows along X four at a time.
+                for (; a + 3 <= end; a += 4, startRow += 4, endRow += 4)
+                {
+                    SI::SphereAxisRowLanes lanes;
+                    SI::SphereAxisRows(axes, move, a, lanes);
+                    for (int i = 0; i < 4; ++i)
+                        lowerTerms(a + i, lanes.Row(i));
+                }
             }
+            for (; a <= end; ++a, ++startRow, ++endRow)
+                lowerTerms(a, SI::SphereAxisRow(axes, move, a));
         };
-        if (levelMove)
-            eachRow(nullptr);
-        else if constexpr (S && !C)
+        if constexpr (S && !C)
         {
-            // Rows along X: lowered in the scan where they allow.
+            // Rows along X, level or sloped: lowered in the scan where they allow.
             SI::SwappedPlanarRows<B> rows(sc);
             eachRow(&rows);
         }
+        else if (levelMove)
+            eachRow(nullptr);
         else
         {
             SI::GatheredGroupMarks<S> marks(sc);

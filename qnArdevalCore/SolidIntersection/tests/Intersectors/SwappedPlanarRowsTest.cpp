@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <type_traits>
@@ -124,6 +125,54 @@ struct LinearRow : GivenNormal
     }
 #endif
 };
+
+// A row over the band of the test below from its own random numbers: of one
+// height at a plateau's level or between, below the bottom, above
+// everything or NaN; or index
+// and linear heights whose far end is infinite or NaN.
+void ExtraRow(std::mt19937& random, SwappedPlanarRows<true>& rows, FieldScanner& plain, std::int32_t columns,
+              const float normal[3])
+{
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const std::int32_t a = std::int32_t(40 + 30 * unit(random));
+    const std::int32_t first = std::int32_t(float(columns) * unit(random) * 0.8f);
+    const std::int32_t last = std::min(columns - 1, first + std::int32_t(1 + 150 * unit(random)));
+    const int kind = int(8.0f * unit(random));
+    if (kind <= 4)
+    {
+        const float z = kind == 0   ? std::numeric_limits<float>::infinity()
+                        : kind == 1 ? std::nanf("")
+                        : kind == 2 ? (unit(random) < 0.2f ? -1.0f : 6.5f + 3.0f * unit(random))
+                                    : 7.0f + 0.5f * float(int(5.0f * unit(random)));
+        LevelRow shape{{{normal[0], normal[1], normal[2]}}, z};
+        ASSERT_TRUE(rows.Lower(a, first, last, shape));
+        LowerRow<true, true, false>(plain, a, first, last, shape);
+    }
+    else if (kind <= 6)
+    {
+        // Steps so steep that the heights overflow within the row.
+        IndexRow shape;
+        std::copy(normal, normal + 3, shape.normal);
+        shape.z0 = 7.0f + unit(random);
+        shape.k0 = first + std::int32_t(4 * unit(random));
+        shape.step = (kind == 5 ? 1.0f : -1.0f) * 3e37f;
+        shape.columnStep = 1;
+        shape.columnOffset = 0;
+        ASSERT_TRUE(rows.Lower(a, first, last, shape));
+        LowerRow<true, true, false>(plain, a, first, last, shape);
+    }
+    else
+    {
+        LinearRow shape;
+        std::copy(normal, normal + 3, shape.normal);
+        shape.g = 7.5f;
+        shape.slope = unit(random) < 0.5f ? std::nanf("") : std::numeric_limits<float>::infinity();
+        shape.h = 10.0f;
+        shape.offset = 0.0f;
+        ASSERT_TRUE(rows.Lower(a, first, last, shape));
+        LowerRow<true, true, false>(plain, a, first, last, shape);
+    }
+}
 } // namespace
 
 TEST(SwappedPlanarRows, RowsLowerAsThePlainNailLoopWithBoundsTriedAndPassedOver)
@@ -159,6 +208,7 @@ TEST(SwappedPlanarRows, RowsLowerAsThePlainNailLoopWithBoundsTriedAndPassedOver)
         ASSERT_TRUE(here.caller.TargetsDoNothing());
         ASSERT_TRUE(!here.reportsNails || here.caller.TargetsDoNothing());
         const std::int32_t columns = here.columnCount;
+        std::mt19937 extra(1670);
         for (int batch = 0; batch < 120; ++batch)
         {
             SCOPED_TRACE(testing::Message() << "batch " << batch);
@@ -200,6 +250,13 @@ TEST(SwappedPlanarRows, RowsLowerAsThePlainNailLoopWithBoundsTriedAndPassedOver)
                         shape.offset = unit(random) - 0.5f;
                         ASSERT_TRUE(rows.Lower(a, first, last, shape));
                         LowerRow<true, true, false>(plain, a, first, last, shape);
+                    }
+                    // Now and then a row of one height over the same band,
+                    // or one whose heights are not finite at an end (the
+                    // bounds then taken a block of heights at a time).
+                    if (r % 4 == 3)
+                    {
+                        ASSERT_NO_FATAL_FAILURE(ExtraRow(extra, rows, plain, columns, normal));
                     }
                 }
             }
@@ -430,6 +487,60 @@ template <bool BlockMaxima> void EveryPatternLowersAsTheNailLoop(std::uint32_t s
         changed += std::size_t(plain.changedNails);
     }
     EXPECT_GT(changed, 50000u);
+}
+
+// Index rows whose highest index is INT_MAX are lowered, as the nail loop
+// lowers them; one more and the row is refused with nothing touched (the
+// nail loop then takes it nail by nail in 64 bits). Along X and on columns
+// stepped by three (the 64-bit check).
+TEST(SwappedPlanarRows, IndexRowsBeyond32BitsAreRefusedUntouched)
+{
+    for (const std::int32_t columnStep : {1, 3})
+    {
+        SCOPED_TRACE(testing::Message() << "column step " << columnStep);
+        std::unique_ptr<Ardeval::qnvFieldWorkpiece> stocks[2] = {SmallStock(), SmallStock()};
+        FieldScanner here = ScannerOf(*stocks[0], true), plain = ScannerOf(*stocks[1], true);
+        for (FieldScanner* sc : {&here, &plain})
+            sc->stamp = MoveStampInfo{3, 1, true, false};
+        const std::int32_t first = 2, last = std::min(here.columnCount - 1, 14);
+        std::size_t lowered = 0;
+        for (const std::int32_t beyond : {-1, 0, 1, 2})
+        {
+            SCOPED_TRACE(testing::Message() << "highest index INT_MAX + " << beyond);
+            IndexRow shape;
+            shape.normal[0] = 0.1f;
+            shape.normal[1] = -0.2f;
+            shape.normal[2] = 0.9f;
+            // The highest index, columnStep * last - k0, is INT_MAX + beyond;
+            // the heights fall from the row's start.
+            shape.k0 = std::int32_t(std::int64_t(columnStep) * last - std::numeric_limits<std::int32_t>::max() -
+                                    beyond);
+            shape.columnStep = columnStep;
+            shape.columnOffset = 0;
+            shape.step = -1e-9f;
+            shape.z0 = 2.0f;
+            const std::uint64_t before = here.visitedNails;
+            bool taken = false;
+            {
+                SwappedPlanarRows<true> rows(here);
+                taken = rows.Lower(7, first, last, shape);
+            }
+            EXPECT_EQ(beyond <= 0, taken);
+            if (taken)
+            {
+                LowerRow<true, true, false>(plain, 7, first, last, shape);
+                ++lowered;
+            }
+            else
+            {
+                EXPECT_EQ(before, std::uint64_t(here.visitedNails));
+            }
+            ASSERT_TRUE(SameNails(*stocks[0], *stocks[1]));
+            EXPECT_EQ(here.changedNails, plain.changedNails);
+        }
+        EXPECT_EQ(2u, lowered);
+        EXPECT_GT(here.changedNails, 0);
+    }
 }
 
 TEST(SwappedPlanarRows, EveryPatternOfChangedNailsLowersAsTheNailLoop)
