@@ -452,8 +452,10 @@ qnvIntermediateDexelField::~qnvIntermediateDexelField()
     spares.GiveIndex(m_index, m_toucher);
     if (!m_nailCache.empty())
         spares.GiveCache(m_nailCache, m_toucher);
-    for (const NodeBlock& block : m_blocks)
-        spares.GiveBlock(block.nodes, static_cast<std::size_t>(m_blockSize), block.toucher);
+    // The last first: the next field takes the newest first, so its blocks
+    // come in this field's order, the most touched first.
+    for (auto block = m_blocks.rbegin(); block != m_blocks.rend(); ++block)
+        spares.GiveBlock(block->nodes, static_cast<std::size_t>(m_blockSize), block->toucher);
 }
 
 std::size_t qnvIntermediateDexelField::GetSpareCount()

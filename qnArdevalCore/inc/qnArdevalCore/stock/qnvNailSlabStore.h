@@ -61,7 +61,7 @@ public:
     static std::size_t SlotsPerSlab() noexcept;
 
     // The most emptied slabs the reserve keeps.
-    static constexpr std::size_t kReserveSlabs = 64;
+    static constexpr std::size_t kReserveSlabs = 96;
     // Holds are counted; the last DropReserve frees the reserve and runs the drains.
     static void HoldReserve() noexcept;
     static void DropReserve() noexcept;
