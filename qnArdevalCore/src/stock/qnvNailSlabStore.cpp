@@ -38,6 +38,9 @@ struct alignas(64) Slab
     std::atomic<bool> listed{false};
     // Slots handed out from the untouched end: the holder's, or the lock's while unheld.
     std::uint32_t carved = 0;
+    // The most slots carved in any life of the slab's memory: its pages up
+    // to there are mapped when it comes from the reserve.
+    std::uint32_t touched = 0;
     Slab* prev = nullptr;
     Slab* next = nullptr;
 };
@@ -140,8 +143,9 @@ void Unlink(Store& store, Slab* slab)
     slab->listed.store(false, std::memory_order_relaxed);
 }
 
-// A reserved slab's memory, or null.
-void* TakeReserved(Store& store)
+// A reserved slab's memory (the most touched first) and how far it was
+// touched, or null.
+void* TakeReserved(Store& store, std::uint32_t& touched)
 {
     const std::lock_guard<std::mutex> hold(store.reserveLock);
     Slab* slab = store.reserve;
@@ -150,6 +154,7 @@ void* TakeReserved(Store& store)
     store.reserve = slab->next;
     --store.reserved;
     store.reservedCount.store(store.reserved, std::memory_order_relaxed);
+    touched = slab->touched;
     slab->~Slab();
     return slab;
 }
@@ -157,12 +162,14 @@ void* TakeReserved(Store& store)
 Slab* NewSlab(std::int64_t inUse)
 {
     Store& store = TheStore();
-    void* memory = TakeReserved(store);
+    std::uint32_t touched = 0;
+    void* memory = TakeReserved(store, touched);
     if (memory == nullptr)
         memory = std::aligned_alloc(qnvNailSlabStore::kSlabBytes, qnvNailSlabStore::kSlabBytes);
     if (memory == nullptr)
         throw std::bad_alloc();
     Slab* slab = ::new (memory) Slab();
+    slab->touched = touched;
     slab->inUse.store(inUse, std::memory_order_relaxed);
     store.slabs.fetch_add(1, std::memory_order_relaxed);
     return slab;
@@ -185,9 +192,14 @@ void DestroySlab(Slab* slab) noexcept
         const std::lock_guard<std::mutex> hold(store.reserveLock);
         if (store.holds != 0 && store.reserved < qnvNailSlabStore::kReserveSlabs)
         {
-            // Its pages stay mapped for the next slab.
-            slab->next = store.reserve;
-            store.reserve = slab;
+            // Its pages stay mapped for the next slab; the reserve is kept
+            // most touched first, so that a slab filled again faults least.
+            slab->touched = std::max(slab->touched, slab->carved);
+            Slab** at = &store.reserve;
+            while (*at != nullptr && (*at)->touched > slab->touched)
+                at = &(*at)->next;
+            slab->next = *at;
+            *at = slab;
             ++store.reserved;
             store.reservedCount.store(store.reserved, std::memory_order_relaxed);
             return;
