@@ -344,7 +344,7 @@ public:
     static std::size_t GetSpareCount();
     static std::uint64_t GetSpareBytes();
     // Most bytes the spares keep; the oldest go beyond.
-    static constexpr std::uint64_t kMaxSpareBytes = std::uint64_t(256) << 20;
+    static constexpr std::uint64_t kMaxSpareBytes = std::uint64_t(192) << 20;
     // For tests: the next `count` blocks come, then taking one throws
     // std::bad_alloc as a full heap would (a negative count: never).
     static void FailBlocksAfter(std::int64_t count);
