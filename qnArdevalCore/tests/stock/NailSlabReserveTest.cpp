@@ -56,7 +56,7 @@ std::unique_ptr<Ardeval::qnvExtFieldWorkpiece> StockWithNails(float side)
     auto stock = std::make_unique<Ardeval::qnvExtFieldWorkpiece>();
     stock->SetDirectionMode(true);
     stock->Initialize(Ardeval::qnvWorkpiece::Box(cadcam::qnTPoint3d<float>(0, 0, 0),
-                                                  cadcam::qnTPoint3d<float>(side, side, side)),
+                                                 cadcam::qnTPoint3d<float>(side, side, side)),
                       0.1f, false);
     for (int direction = 0; direction < 3; ++direction)
     {

@@ -178,8 +178,8 @@ std::uint64_t ThreadTag()
 
 // What gone fields leave to later ones of the same size: node blocks, cell
 // indexes (every cell null) and nail caches. An entry goes only to the
-// thread that first touched its pages (its ThreadTag), and is kept only while the nail
-// slabs' reserve is held; the oldest go beyond kMaxSpareBytes.
+// thread that first touched its pages (by ThreadTag), and is kept only while
+// the nail slabs' reserve is held; the oldest go beyond kMaxSpareBytes.
 class Spares
 {
 public:
@@ -298,8 +298,9 @@ private:
 
         std::uint64_t Bytes() const
         {
-            const std::size_t unit =
-                kind == kBlock ? sizeof(Node) : kind == kIndex ? sizeof(Node*) : sizeof(qnvSurfaceElementList*);
+            const std::size_t unit = kind == kBlock   ? sizeof(Node)
+                                     : kind == kIndex ? sizeof(Node*)
+                                                      : sizeof(qnvSurfaceElementList*);
             return std::uint64_t(count) * unit;
         }
     };

@@ -151,8 +151,8 @@ bool SameNails(const qnvListSurface& a, const qnvListSurface& b)
                 return false;
             for (std::size_t k = 0; k < p.size(); ++k)
                 if (p[k].height != q[k].height ||
-                    std::memcmp(p[k].vertexData.normal, q[k].vertexData.normal, sizeof p[k].vertexData.normal) !=
-                        0 ||
+                    std::memcmp(p[k].vertexData.normal, q[k].vertexData.normal,
+                                sizeof p[k].vertexData.normal) != 0 ||
                     p[k].vertexData.stamp != q[k].vertexData.stamp)
                     return false;
         }
@@ -251,7 +251,8 @@ TEST(IntermediateFieldSpares, AnotherThreadsSparesAreNotTaken)
         for (int j = 0; j < kCountJ; ++j)
             OfferRow(field, j, 0);
         EXPECT_EQ(sparesBefore + 4, Field::GetSpareCount());
-        EXPECT_TRUE(Disjoint(PendingNodes(field), theirs)) << "this thread's nodes are in memory it touched first";
+        EXPECT_TRUE(Disjoint(PendingNodes(field), theirs))
+            << "this thread's nodes are in memory it touched first";
     }
     EXPECT_EQ(sparesBefore + 8, Field::GetSpareCount());
 }
@@ -280,12 +281,14 @@ TEST(IntermediateFieldSpares, NothingIsKeptWithoutAHoldAndTheLastHoldsGoingFrees
     }
     EXPECT_EQ(4u, Field::GetSpareCount()) << "one hold is left";
     const std::uint64_t kept = Field::GetSpareBytes();
-    EXPECT_EQ(2 * 16384 * sizeof(Field::BufferedNail) + 2 * std::size_t(kCountI * kCountJ) * sizeof(void*), kept);
+    EXPECT_EQ(2 * 16384 * sizeof(Field::BufferedNail) + 2 * std::size_t(kCountI * kCountJ) * sizeof(void*),
+              kept);
     outer.Drop();
     EXPECT_EQ(0u, Field::GetSpareCount());
     EXPECT_EQ(0u, Field::GetSpareBytes());
     const struct mallinfo2 after = mallinfo2();
-    const std::uint64_t heapBefore = before.uordblks + before.hblkhd, heapAfter = after.uordblks + after.hblkhd;
+    const std::uint64_t heapBefore = before.uordblks + before.hblkhd,
+                        heapAfter = after.uordblks + after.hblkhd;
     // The heap's own count is back where it was (a sanitiser's allocator keeps none).
     if (heapBefore != 0)
     {
