@@ -6,7 +6,8 @@
 // ThreeDirectionPocketFloor.h (the floor the fixed nails allow). The floor's
 // nails are compared nail by nail with the engine's (every field of every
 // element of the three families) and hashed as the engine's stock is.
-// FLOOR_RUNS sets the repetitions (5 unless set); medians are printed.
+// FLOOR_RUNS sets the repetitions (5 unless set); medians are printed, with
+// the process's minor page faults during each side's runs.
 #include "EngineToolTestSupport.h"
 #include "NailHash.h"
 #include "PocketJob.h"
@@ -23,6 +24,8 @@
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -59,6 +62,14 @@ double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The process's minor page faults so far (every thread's).
+double MinorFaults()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
 }
 
 template <typename F> double Milliseconds(F&& f)
@@ -364,6 +375,7 @@ void BM_ThreeDirectionFloor(benchmark::State& state)
     Floor floor(model.ThreeDirection(), threads);
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = threads;
     std::vector<double> threeMs, axisMs, floorMs, floorOverAxis, threeOverFloor, threeOverAxis;
+    std::vector<double> threeFaults, axisFaults;
     for (auto _ : state)
     {
         for (int run = 0; run < Runs(); ++run)
@@ -371,12 +383,16 @@ void BM_ThreeDirectionFloor(benchmark::State& state)
             if (only == 0 || only == 2)
             {
                 three.NewStock();
+                const double faults = MinorFaults();
                 threeMs.push_back(Milliseconds([&] { three.CutBuffered(moves); }));
+                threeFaults.push_back(MinorFaults() - faults);
             }
             if (only == 0 || only == 3)
             {
                 axis.NewStock();
+                const double faults = MinorFaults();
                 axisMs.push_back(Milliseconds([&] { axis.CutBuffered(moves); }));
+                axisFaults.push_back(MinorFaults() - faults);
             }
             if (only == 0 || only == 1)
             {
@@ -396,6 +412,8 @@ void BM_ThreeDirectionFloor(benchmark::State& state)
     state.counters["three-direction ms"] = Median(threeMs);
     state.counters["3-axis ms"] = Median(axisMs);
     state.counters["floor ms"] = Median(floorMs);
+    state.counters["three-direction faults"] = Median(threeFaults);
+    state.counters["3-axis faults"] = Median(axisFaults);
     if (only == 0)
     {
         // Medians of the per-run ratios.

@@ -36,6 +36,7 @@
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvNailSlabStore.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
@@ -200,6 +201,8 @@ qnvEngine::qnvEngine(bool scratch)
         StartNcLogFromSettings();
         ApplyRecordingSettings();
         EmptyBox(m_additiveWorkspace);
+        // The engine's next stocks take the nail slabs its earlier ones emptied.
+        qnvNailSlabStore::HoldReserve();
     }
     catch (...)
     {
@@ -266,6 +269,8 @@ qnvEngine::~qnvEngine()
     m_settingsChangePending.store(false);
     if (qnArdevalGlobalData::GetCurrent() == m_globalData.get())
         qnArdevalGlobalData::SetCurrent(nullptr);
+    // The last engine's going frees the kept slabs; its own stock's go with it.
+    qnvNailSlabStore::DropReserve();
 }
 
 void qnvEngine::NotifyDestroyed()

@@ -2,10 +2,12 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +38,9 @@ struct alignas(64) Slab
     std::atomic<bool> listed{false};
     // Slots handed out from the untouched end: the holder's, or the lock's while unheld.
     std::uint32_t carved = 0;
+    // The most slots carved in any life of the slab's memory: its pages up
+    // to there are mapped when it comes from the reserve.
+    std::uint32_t touched = 0;
     Slab* prev = nullptr;
     Slab* next = nullptr;
 };
@@ -96,6 +101,17 @@ struct Store
     std::vector<Cache*> spareCaches;
     std::uint32_t lastPool = 0;
     std::atomic<std::uint32_t> lastThread{0};
+
+    // Emptied slabs kept mapped while the reserve is held (a stack through
+    // their headers' next), and the holds; both under reserveLock.
+    std::mutex reserveLock;
+    Slab* reserve = nullptr;
+    std::uint64_t reserved = 0;
+    std::uint64_t holds = 0;
+    std::atomic<std::uint64_t> reservedCount{0};
+    static constexpr std::size_t kDrains = 4;
+    void (*drains[kDrains])() = {};
+    std::size_t drainCount = 0;
 };
 
 Store& TheStore()
@@ -127,25 +143,69 @@ void Unlink(Store& store, Slab* slab)
     slab->listed.store(false, std::memory_order_relaxed);
 }
 
-Slab* NewSlab(std::int64_t inUse)
+// A reserved slab's memory (the most touched first) and how far it was
+// touched, or null.
+void* TakeReserved(Store& store, std::uint32_t& touched)
 {
-    void* memory = std::aligned_alloc(qnvNailSlabStore::kSlabBytes, qnvNailSlabStore::kSlabBytes);
-    if (memory == nullptr)
-        throw std::bad_alloc();
-    Slab* slab = ::new (memory) Slab();
-    slab->inUse.store(inUse, std::memory_order_relaxed);
-    TheStore().slabs.fetch_add(1, std::memory_order_relaxed);
+    const std::lock_guard<std::mutex> hold(store.reserveLock);
+    Slab* slab = store.reserve;
+    if (slab == nullptr)
+        return nullptr;
+    store.reserve = slab->next;
+    --store.reserved;
+    store.reservedCount.store(store.reserved, std::memory_order_relaxed);
+    touched = slab->touched;
+    slab->~Slab();
     return slab;
 }
 
-void DestroySlab(Slab* slab) noexcept
+Slab* NewSlab(std::int64_t inUse)
+{
+    Store& store = TheStore();
+    std::uint32_t touched = 0;
+    void* memory = TakeReserved(store, touched);
+    if (memory == nullptr)
+        memory = std::aligned_alloc(qnvNailSlabStore::kSlabBytes, qnvNailSlabStore::kSlabBytes);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    Slab* slab = ::new (memory) Slab();
+    slab->touched = touched;
+    slab->inUse.store(inUse, std::memory_order_relaxed);
+    store.slabs.fetch_add(1, std::memory_order_relaxed);
+    return slab;
+}
+
+void FreeSlabMemory(Slab* slab) noexcept
 {
     slab->~Slab();
     // The pages go back to the system with the slab, whether or not the heap
     // keeps the block for later (it may place its next slab elsewhere).
     ::madvise(slab, qnvNailSlabStore::kSlabBytes, MADV_DONTNEED);
     std::free(slab);
-    TheStore().slabs.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void DestroySlab(Slab* slab) noexcept
+{
+    Store& store = TheStore();
+    store.slabs.fetch_sub(1, std::memory_order_relaxed);
+    {
+        const std::lock_guard<std::mutex> hold(store.reserveLock);
+        if (store.holds != 0 && store.reserved < qnvNailSlabStore::kReserveSlabs)
+        {
+            // Its pages stay mapped for the next slab; the reserve is kept
+            // most touched first, so that a slab filled again faults least.
+            slab->touched = std::max(slab->touched, slab->carved);
+            Slab** at = &store.reserve;
+            while (*at != nullptr && (*at)->touched > slab->touched)
+                at = &(*at)->next;
+            slab->next = *at;
+            *at = slab;
+            ++store.reserved;
+            store.reservedCount.store(store.reserved, std::memory_order_relaxed);
+            return;
+        }
+    }
+    FreeSlabMemory(slab);
 }
 
 void PushFreed(Slab* slab, FreeSlot* first, FreeSlot* last) noexcept
@@ -452,6 +512,60 @@ std::uint64_t qnvNailSlabStore::HeldSlabs() noexcept
 std::size_t qnvNailSlabStore::SlotsPerSlab() noexcept
 {
     return nailslabs::kSlots;
+}
+
+void qnvNailSlabStore::HoldReserve() noexcept
+{
+    nailslabs::Store& store = nailslabs::TheStore();
+    const std::lock_guard<std::mutex> hold(store.reserveLock);
+    ++store.holds;
+}
+
+void qnvNailSlabStore::DropReserve() noexcept
+{
+    nailslabs::Store& store = nailslabs::TheStore();
+    nailslabs::Slab* freed = nullptr;
+    void (*drains[nailslabs::Store::kDrains])() = {};
+    {
+        const std::lock_guard<std::mutex> hold(store.reserveLock);
+        if (store.holds == 0 || --store.holds != 0)
+            return;
+        freed = store.reserve;
+        store.reserve = nullptr;
+        store.reserved = 0;
+        store.reservedCount.store(0, std::memory_order_relaxed);
+        std::copy(store.drains, store.drains + store.drainCount, drains);
+    }
+    while (freed != nullptr)
+    {
+        nailslabs::Slab* const next = freed->next;
+        nailslabs::FreeSlabMemory(freed);
+        freed = next;
+    }
+    for (void (*drain)() : drains)
+        if (drain != nullptr)
+            drain();
+}
+
+bool qnvNailSlabStore::IsReserveHeld() noexcept
+{
+    nailslabs::Store& store = nailslabs::TheStore();
+    const std::lock_guard<std::mutex> hold(store.reserveLock);
+    return store.holds != 0;
+}
+
+std::uint64_t qnvNailSlabStore::ReservedSlabs() noexcept
+{
+    return nailslabs::TheStore().reservedCount.load(std::memory_order_relaxed);
+}
+
+void qnvNailSlabStore::AddReserveDrain(void (*drain)())
+{
+    nailslabs::Store& store = nailslabs::TheStore();
+    const std::lock_guard<std::mutex> hold(store.reserveLock);
+    if (store.drainCount == nailslabs::Store::kDrains)
+        throw std::length_error("qnvNailSlabStore::AddReserveDrain: no room for another drain");
+    store.drains[store.drainCount++] = drain;
 }
 
 void qnvNailSlabStore::FreeBatch::Free(void* slot) noexcept

@@ -5,6 +5,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvNailSlabStore.h>
 #include <qnArdevalCore/stock/qnvStampedIntervalCut.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
@@ -12,8 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
+#include <mutex>
+#include <new>
+#include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 namespace Ardeval
 {
@@ -157,6 +161,247 @@ std::int32_t StampWord(const MoveStampInfo& stamp)
     return -1;
 }
 
+using Node = qnvIntermediateDexelField::BufferedNail;
+static_assert(std::is_trivially_destructible<Node>::value && std::is_trivially_copyable<Node>::value,
+              "a node lives in raw block memory");
+constexpr std::align_val_t kBlockAlignment{64};
+
+// The calling thread's number, from 1.
+std::uint64_t ThreadTag()
+{
+    static std::atomic<std::uint64_t> last{0};
+    thread_local std::uint64_t tag = 0;
+    if (tag == 0)
+        tag = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    return tag;
+}
+
+// What gone fields leave to later ones of the same size: node blocks, cell
+// indexes (every cell null) and nail caches. An entry goes only to the
+// thread that first touched its pages (by ThreadTag), and is kept only while
+// the nail slabs' reserve is held; the oldest go beyond kMaxSpareBytes.
+class Spares
+{
+public:
+    enum Kind
+    {
+        kBlock,
+        kIndex,
+        kCache
+    };
+
+    static Spares& Get()
+    {
+        // Never destroyed: fields of static objects may go during exit.
+        static Spares* spares = new Spares();
+        return *spares;
+    }
+
+    Node* TakeBlock(std::size_t nodes)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            if (m_failAfter == 0)
+                throw std::bad_alloc();
+            if (m_failAfter > 0)
+                --m_failAfter;
+            if (Entry* e = Find(kBlock, nodes))
+            {
+                Node* block = e->block;
+                e->block = nullptr;
+                Remove(e);
+                return block;
+            }
+        }
+        return static_cast<Node*>(::operator new(nodes * sizeof(Node), kBlockAlignment));
+    }
+    void GiveBlock(Node* block, std::size_t nodes, std::uint64_t toucher) noexcept
+    {
+        if (block == nullptr)
+            return;
+        Entry e;
+        e.thread = toucher;
+        e.kind = kBlock;
+        e.count = nodes;
+        e.block = block;
+        Keep(std::move(e));
+    }
+    // The index of `cells` cells, all null, into `index`.
+    void TakeIndex(std::size_t cells, std::vector<Node*>& index)
+    {
+        if (!TakeVector(kIndex, cells, &index, nullptr))
+            index.assign(cells, nullptr);
+    }
+    void GiveIndex(std::vector<Node*>& index, std::uint64_t toucher) noexcept
+    {
+        Entry e;
+        e.thread = toucher;
+        e.kind = kIndex;
+        e.count = index.size();
+        e.index.swap(index);
+        Keep(std::move(e));
+    }
+    // A cache of `cells` nails, all null, into `cache`.
+    void TakeCache(std::size_t cells, std::vector<qnvSurfaceElementList*>& cache)
+    {
+        if (TakeVector(kCache, cells, nullptr, &cache))
+            std::fill(cache.begin(), cache.end(), nullptr);
+        else
+            cache.assign(cells, nullptr);
+    }
+    void GiveCache(std::vector<qnvSurfaceElementList*>& cache, std::uint64_t toucher) noexcept
+    {
+        Entry e;
+        e.thread = toucher;
+        e.kind = kCache;
+        e.count = cache.size();
+        e.cache.swap(cache);
+        Keep(std::move(e));
+    }
+
+    void Drain() noexcept
+    {
+        std::vector<Entry> gone;
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            gone.swap(m_entries);
+            m_bytes = 0;
+        }
+        for (Entry& e : gone)
+            FreeBlock(e);
+    }
+    void FailAfter(std::int64_t count)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_failAfter = count;
+    }
+    std::size_t Count()
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_entries.size();
+    }
+    std::uint64_t Bytes()
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_bytes;
+    }
+
+private:
+    struct Entry
+    {
+        Kind kind = kBlock;
+        std::size_t count = 0;
+        std::uint64_t thread = 0;
+        Node* block = nullptr;
+        std::vector<Node*> index;
+        std::vector<qnvSurfaceElementList*> cache;
+
+        std::uint64_t Bytes() const
+        {
+            const std::size_t unit = kind == kBlock   ? sizeof(Node)
+                                     : kind == kIndex ? sizeof(Node*)
+                                                      : sizeof(qnvSurfaceElementList*);
+            return std::uint64_t(count) * unit;
+        }
+    };
+
+    Spares()
+    {
+        try
+        {
+            qnvNailSlabStore::AddReserveDrain([] { Spares::Get().Drain(); });
+            m_drained = true;
+        }
+        catch (...)
+        {
+            // Not drained with the reserve: nothing is kept.
+        }
+    }
+
+    static void FreeBlock(Entry& e) noexcept
+    {
+        if (e.block != nullptr)
+            ::operator delete(e.block, kBlockAlignment);
+        e.block = nullptr;
+    }
+
+    // The newest entry of the kind and size this thread touched first; under the lock.
+    Entry* Find(Kind kind, std::size_t count)
+    {
+        const std::uint64_t me = ThreadTag();
+        for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+            if (it->kind == kind && it->count == count && it->thread == me)
+                return &*it;
+        return nullptr;
+    }
+    void Remove(Entry* e)
+    {
+        m_bytes -= e->Bytes();
+        m_entries.erase(m_entries.begin() + (e - m_entries.data()));
+    }
+    bool TakeVector(Kind kind, std::size_t cells, std::vector<Node*>* index,
+                    std::vector<qnvSurfaceElementList*>* cache)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        Entry* e = Find(kind, cells);
+        if (e == nullptr)
+            return false;
+        if (index != nullptr)
+            index->swap(e->index);
+        else
+            cache->swap(e->cache);
+        Remove(e);
+        return true;
+    }
+    // Keeps the entry, or frees it when the reserve is not held or no room
+    // is left. The hold is read under the lock, so that a drain after the
+    // last hold's going finds whatever was kept before.
+    void Keep(Entry&& e) noexcept
+    {
+        const std::uint64_t bytes = e.Bytes();
+        std::vector<Entry> gone;
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            std::size_t oldest = 0;
+            std::uint64_t left = m_bytes;
+            bool keep = m_drained && bytes <= kMaxSpareBytes && qnvNailSlabStore::IsReserveHeld();
+            if (keep)
+            {
+                while (left + bytes > kMaxSpareBytes)
+                    left -= m_entries[oldest++].Bytes();
+                try
+                {
+                    m_entries.reserve(m_entries.size() + 1);
+                    gone.reserve(oldest);
+                }
+                catch (...)
+                {
+                    keep = false;
+                }
+            }
+            if (keep)
+            {
+                for (std::size_t k = 0; k < oldest; ++k)
+                    gone.push_back(std::move(m_entries[k]));
+                m_entries.erase(m_entries.begin(), m_entries.begin() + std::ptrdiff_t(oldest));
+                m_bytes = left + bytes;
+                m_entries.push_back(std::move(e));
+                e.block = nullptr;
+            }
+        }
+        // What was not kept goes outside the lock.
+        FreeBlock(e);
+        for (Entry& g : gone)
+            FreeBlock(g);
+    }
+
+    static constexpr std::uint64_t kMaxSpareBytes = qnvIntermediateDexelField::kMaxSpareBytes;
+    std::mutex m_lock;
+    std::vector<Entry> m_entries;
+    std::uint64_t m_bytes = 0;
+    std::int64_t m_failAfter = -1;
+    bool m_drained = false;
+};
 } // namespace
 
 qnvIntermediateDexelField::qnvIntermediateDexelField(qnvListSurface& surface, qnvIntersectionStructure* owner,
@@ -165,14 +410,15 @@ qnvIntermediateDexelField::qnvIntermediateDexelField(qnvListSurface& surface, qn
       m_rowCount(geometry.yScaling.divisionScaling.count), m_pointTolerance(surface.GetPointTolerance())
 {
     const std::int64_t nails = std::int64_t(m_countI) * m_rowCount;
-    m_current = m_blocks.end();
     m_blockSize = static_cast<std::int32_t>(
         std::min<std::int64_t>(std::max<std::int64_t>(kMinBlockSize, nails / 256), nails));
-    m_index.assign(static_cast<std::size_t>(nails), nullptr);
+    m_toucher = ThreadTag();
+    Spares& spares = Spares::Get();
+    spares.TakeIndex(static_cast<std::size_t>(nails), m_index);
     m_columnMarks.assign(static_cast<std::size_t>(std::max(m_countI, 0)), 0u);
     m_rowMarks.assign(static_cast<std::size_t>(std::max(m_rowCount, 0)), 0u);
     if (nails <= kMaxCachedCells)
-        m_nailCache.assign(static_cast<std::size_t>(nails), nullptr);
+        spares.TakeCache(static_cast<std::size_t>(nails), m_nailCache);
     m_cacheGeneration = surface.GetGeneration();
     if (PrintMemorySizes())
     {
@@ -200,6 +446,32 @@ qnvIntermediateDexelField::~qnvIntermediateDexelField()
     g_stats.highRejected += m_stats.highRejected;
     g_stats.appliedChanged += m_stats.appliedChanged;
     g_stats.appliedUnchanged += m_stats.appliedUnchanged;
+    Spares& spares = Spares::Get();
+    // Nodes still in use leave their cells set; a later field takes a clean index.
+    if (m_inUse != 0)
+        std::fill(m_index.begin(), m_index.end(), nullptr);
+    spares.GiveIndex(m_index, m_toucher);
+    if (!m_nailCache.empty())
+        spares.GiveCache(m_nailCache, m_toucher);
+    // The last first: the next field takes the newest first, so its blocks
+    // come in this field's order, the most touched first.
+    for (auto block = m_blocks.rbegin(); block != m_blocks.rend(); ++block)
+        spares.GiveBlock(block->nodes, static_cast<std::size_t>(m_blockSize), block->toucher);
+}
+
+std::size_t qnvIntermediateDexelField::GetSpareCount()
+{
+    return Spares::Get().Count();
+}
+
+std::uint64_t qnvIntermediateDexelField::GetSpareBytes()
+{
+    return Spares::Get().Bytes();
+}
+
+void qnvIntermediateDexelField::FailBlocksAfter(std::int64_t count)
+{
+    Spares::Get().FailAfter(count);
 }
 
 void qnvIntermediateDexelField::Reset()
@@ -213,14 +485,16 @@ void qnvIntermediateDexelField::Reset()
 
 void qnvIntermediateDexelField::NextBlock()
 {
-    if (m_current != m_blocks.end())
-        ++m_current;
-    if (m_current == m_blocks.end())
+    const std::size_t next = m_currentData == nullptr ? 0 : m_current + 1;
+    if (next == m_blocks.size())
     {
-        m_blocks.emplace_back(static_cast<std::size_t>(m_blockSize));
-        m_current = std::prev(m_blocks.end());
+        // Room first: a block taken is never lost to a failed push.
+        m_blocks.reserve(m_blocks.size() + 1);
+        const NodeBlock block{Spares::Get().TakeBlock(static_cast<std::size_t>(m_blockSize)), ThreadTag()};
+        m_blocks.push_back(block);
     }
-    m_currentData = m_current->data();
+    m_current = next;
+    m_currentData = m_blocks[next].nodes;
     m_free = m_blockSize;
 }
 
@@ -234,10 +508,14 @@ void qnvIntermediateDexelField::Release(BufferedNail& node)
 
 void qnvIntermediateDexelField::RecycleBlocks()
 {
-    if (std::distance(m_current, m_blocks.end()) > 5)
+    if (m_blocks.size() - m_current > 5)
+    {
+        const NodeBlock last = m_blocks.back();
         m_blocks.pop_back();
-    m_current = m_blocks.begin();
-    m_currentData = m_current->data();
+        Spares::Get().GiveBlock(last.nodes, static_cast<std::size_t>(m_blockSize), last.toucher);
+    }
+    m_current = 0;
+    m_currentData = m_blocks[0].nodes;
     m_free = m_blockSize;
 }
 

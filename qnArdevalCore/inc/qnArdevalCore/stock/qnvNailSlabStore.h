@@ -2,8 +2,13 @@
 // The storage of nail objects: slabs of many nail slots from the heap, each
 // aligned to its size, so that a slot finds its slab from its address. A
 // slab goes back to the heap, and its pages to the system, as soon as its
-// last slot is freed; none is kept in reserve, so a released stock leaves
-// nothing behind.
+// last slot is freed, unless the reserve is held: then up to kReserveSlabs
+// emptied slabs stay mapped for the next stock (a new stock takes them
+// before asking the heap). An engine holds the reserve while it lives, so
+// that its next stock does not fault its nails' pages in again; with no
+// holder a released stock leaves nothing behind, and the last holder's
+// going frees the reserve (and the reserves of other stores that asked to
+// be drained with it).
 //
 // A pool (one per nail surface) gives each thread that makes nails for it a
 // slab of its own: making a nail then takes no lock, no atomic operation and
@@ -50,9 +55,22 @@ public:
     // from the pool meanwhile.
     static void GiveBack(std::uint32_t pool) noexcept;
 
-    // Slabs held from the heap now, and the slots one holds.
+    // Slabs held from the heap now for nails (the reserve not counted), and
+    // the slots one holds.
     static std::uint64_t HeldSlabs() noexcept;
     static std::size_t SlotsPerSlab() noexcept;
+
+    // The most emptied slabs the reserve keeps.
+    static constexpr std::size_t kReserveSlabs = 96;
+    // Holds are counted; the last DropReserve frees the reserve and runs the drains.
+    static void HoldReserve() noexcept;
+    static void DropReserve() noexcept;
+    static bool IsReserveHeld() noexcept;
+    static std::uint64_t ReservedSlabs() noexcept;
+    // A function run (outside the store's locks) whenever the last hold
+    // goes, for another store's reserve; added once, never removed, at most
+    // four (std::length_error beyond).
+    static void AddReserveDrain(void (*drain)());
 
     // Frees slots in runs: the frees reach their slabs when the slab changes,
     // on Flush and when the batch goes.

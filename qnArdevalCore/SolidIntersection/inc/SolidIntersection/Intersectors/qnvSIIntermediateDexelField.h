@@ -11,6 +11,12 @@
 // (i, j x divisionCount + divisionNumber). Nodes come from blocks that are
 // reused once every node has been released; the pending list holds the nodes
 // written since the last application, most recently first written first.
+// A block's nodes are not made up front: a node's page is first touched when
+// the node is taken, by the thread that writes the field. A field that goes
+// while the nail slabs' reserve is held (an engine lives) leaves its blocks,
+// cell index and nail cache to the next field of the same size on the same
+// thread (a bounded store, emptied when the last hold goes), so that a new
+// stock's fields fault no page in again.
 //
 // Nail pointers are cached (fields of at most 1,000,000 cells) for as long as
 // the surface's generation count stays the same: anything that replaces the
@@ -33,7 +39,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <vector>
 
 namespace Ardeval
@@ -335,6 +340,14 @@ public:
     std::int32_t GetRowCount() const { return m_rowCount; }
     std::int32_t GetBlockSize() const { return m_blockSize; }
     std::size_t GetBlockCount() const { return m_blocks.size(); }
+    // Blocks, indexes and caches of gone fields kept for later ones, and their bytes.
+    static std::size_t GetSpareCount();
+    static std::uint64_t GetSpareBytes();
+    // Most bytes the spares keep; the oldest go beyond.
+    static constexpr std::uint64_t kMaxSpareBytes = std::uint64_t(192) << 20;
+    // For tests: the next `count` blocks come, then taking one throws
+    // std::bad_alloc as a full heap would (a negative count: never).
+    static void FailBlocksAfter(std::int64_t count);
     std::int32_t GetNodesInUse() const { return m_inUse; }
     bool HasNailCache() const { return !m_nailCache.empty(); }
     const NailStats& GetStatistics() const { return m_stats; }
@@ -344,7 +357,6 @@ public:
     const Geometry& GetGeometry() const { return m_geometry; }
 
 private:
-    using Block = std::vector<BufferedNail>;
 
     void CountOffers(bool low, std::uint32_t accepted, std::uint32_t rejected)
     {
@@ -398,15 +410,24 @@ private:
     float m_highestApplied = -3e38f;
     float m_pointTolerance;
     MoveStampInfo m_stamp;
-    std::list<Block> m_blocks;
-    std::list<Block>::iterator m_current;
-    // The nodes of *m_current.
+    // Blocks of m_blockSize nodes each, made as their nodes are taken, with
+    // the number of the thread that took each (the one that touches its pages).
+    struct NodeBlock
+    {
+        BufferedNail* nodes;
+        std::uint64_t toucher;
+    };
+    std::vector<NodeBlock> m_blocks;
+    std::size_t m_current = 0;
+    // The nodes of m_blocks[m_current]; null before the first block.
     BufferedNail* m_currentData = nullptr;
     std::int32_t m_blockSize = 0;
     std::int32_t m_free = 0;
     std::int32_t m_inUse = 0;
     std::vector<BufferedNail*> m_index;
     std::vector<qnvSurfaceElementList*> m_nailCache;
+    // The thread that made the index and the cache.
+    std::uint64_t m_toucher = 0;
     // The application that last marked each column and row of the field
     // changed on the surface: a later nail of the same application whose
     // column and row are both marked needs no mark.
