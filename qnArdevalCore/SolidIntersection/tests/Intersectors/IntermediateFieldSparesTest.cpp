@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <set>
@@ -344,6 +345,38 @@ TEST(IntermediateFieldSpares, ABlockThatCannotBeHadLeavesAFieldThatFinishesLikeO
             field.ApplyToSurfaceAdditive(stock.proxy, true, false);
         }
         EXPECT_TRUE(SameNails(stock.surface, oracle.stock.surface));
+    }
+}
+// A node from a reused block starts as a new one: an end whose normal the
+// caller leaves unwritten reads zero, not what an earlier field's node held.
+TEST(IntermediateFieldSpares, ANodeFromAReusedBlockStartsAsANewOne)
+{
+    Hold hold;
+    for (int round = 0; round < 2; ++round)
+    {
+        Stock stock;
+        Field field(stock.surface, nullptr, MakeGeometry(kCountI, kCountJ));
+        MoveStampInfo stamp;
+        stamp.move = 7 + round;
+        field.SetMoveInfo(stamp);
+        for (int j = 0; j < kCountJ; ++j)
+            for (int i = 0; i < kCountI; ++i)
+            {
+                float* low = field.SetHeight_Low(i, j, 3.0f);
+                ASSERT_NE(low, nullptr);
+                EXPECT_EQ(low[0], 0.0f);
+                EXPECT_EQ(low[1], 0.0f);
+                EXPECT_EQ(low[2], 0.0f);
+                // What an earlier field leaves behind in its nodes.
+                low[0] = low[1] = low[2] = std::numeric_limits<float>::quiet_NaN();
+            }
+        for (const Field::BufferedNail* n = field.GetPendingHead(); n != nullptr; n = n->next)
+        {
+            EXPECT_FALSE(n->highSet);
+            EXPECT_EQ(n->high, 0.0f);
+            EXPECT_EQ(n->highNormal[2], 0.0f);
+            EXPECT_EQ(n->highStamp.move, -1);
+        }
     }
 }
 } // namespace

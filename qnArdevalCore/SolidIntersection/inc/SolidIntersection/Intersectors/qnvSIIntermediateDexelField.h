@@ -39,6 +39,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace Ardeval
@@ -381,11 +382,11 @@ private:
     {
         if (m_free == 0)
             NextBlock();
-        BufferedNail* node = m_currentData + --m_free;
+        // Block memory is raw or left by earlier nodes: a taken node starts
+        // as a new one, so that an end whose normal nobody writes reads zero.
+        BufferedNail* node = new (m_currentData + --m_free) BufferedNail();
         node->i = i;
         node->j = j;
-        node->lowSet = false;
-        node->highSet = false;
         ++m_inUse;
         return node;
     }
