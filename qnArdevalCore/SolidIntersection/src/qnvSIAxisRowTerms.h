@@ -36,7 +36,8 @@ struct SphereAxisRowTerms
 };
 
 template <class Axes>
-[[gnu::always_inline]] inline SphereAxisRowTerms SphereAxisRow(const Axes& axes, const SphereAxisMove& m, std::int32_t a)
+[[gnu::always_inline]] inline SphereAxisRowTerms SphereAxisRow(const Axes& axes, const SphereAxisMove& m,
+                                                               std::int32_t a)
 {
     SphereAxisRowTerms t;
     t.d = axes.Row(a) - m.cA;
@@ -91,12 +92,13 @@ template <class Axes>
     _mm_store_ps(out.d, d);
     _mm_store_ps(out.lowCap, lowCap);
     _mm_store_ps(out.highCap, highCap);
-    _mm_store_ps(out.normal1,
-                 _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(-m.r), q), _mm_set1_ps(m.sinE)), _mm_set1_ps(m.vB)));
+    _mm_store_ps(out.normal1, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(-m.r), q), _mm_set1_ps(m.sinE)),
+                                         _mm_set1_ps(m.vB)));
     _mm_store_ps(out.normal2, _mm_mul_ps(rq, _mm_set1_ps(m.cosE)));
-    _mm_store_ps(out.z0, _mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.lowZ),
-                                               _mm_mul_ps(_mm_sub_ps(y0, _mm_set1_ps(m.lowY)), _mm_set1_ps(m.h))),
-                                    _mm_div_ps(rq, _mm_set1_ps(m.cosE))));
+    _mm_store_ps(out.z0,
+                 _mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.lowZ),
+                                       _mm_mul_ps(_mm_sub_ps(y0, _mm_set1_ps(m.lowY)), _mm_set1_ps(m.h))),
+                            _mm_div_ps(rq, _mm_set1_ps(m.cosE))));
     _mm_store_si128(reinterpret_cast<__m128i*>(out.c0), c0);
     _mm_store_si128(reinterpret_cast<__m128i*>(out.c1), c1);
 }

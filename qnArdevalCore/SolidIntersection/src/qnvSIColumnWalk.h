@@ -416,7 +416,8 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
             // those standing above z, a NaN lowering none.
             __m128 nails;
             if (i + kLanes - 1 <= i1)
-                nails = _mm_setr_ps(line[i].height, line[i + 1].height, line[i + 2].height, line[i + 3].height);
+                nails =
+                    _mm_setr_ps(line[i].height, line[i + 1].height, line[i + 2].height, line[i + 3].height);
             else
             {
                 alignas(16) float held[kLanes];
@@ -441,28 +442,28 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
         if (i <= i1)
             group(i, tailLow[0], tailHigh[0], tailLow[1], tailHigh[1], tailSquared);
         for (std::int32_t g = 0; g < groups; ++g)
-        for (int lanes = loweredMask[g]; lanes != 0; lanes &= lanes - 1)
-        {
-            const std::int32_t i = lowered[g] + __builtin_ctz(unsigned(lanes));
-            const float z = heights[i];
-            qnvSurfaceElement* element = line + i;
-            ++changed;
-            element->height = z;
-            element->vertexData.deviation = -1;
-            element->vertexData.normal[0] = -rows.across[i];
-            element->vertexData.normal[1] = -l;
-            element->vertexData.normal[2] = std::max(roots[i], kMinNormalZ);
-            element->vertexData.stamp = stamp;
-            element->vertexData.flag0 = flag.Of(element->vertexData.flag0);
-            if constexpr (MarkGroups)
+            for (int lanes = loweredMask[g]; lanes != 0; lanes &= lanes - 1)
             {
-                const int j = rows.low[0][i] <= field && field <= rows.high[0][i] ? 0 : 1;
-                ++changedIn[j];
-                if (lastChanged[j][i] < 0)
-                    firstChanged[j][i] = k;
-                lastChanged[j][i] = k;
+                const std::int32_t i = lowered[g] + __builtin_ctz(unsigned(lanes));
+                const float z = heights[i];
+                qnvSurfaceElement* element = line + i;
+                ++changed;
+                element->height = z;
+                element->vertexData.deviation = -1;
+                element->vertexData.normal[0] = -rows.across[i];
+                element->vertexData.normal[1] = -l;
+                element->vertexData.normal[2] = std::max(roots[i], kMinNormalZ);
+                element->vertexData.stamp = stamp;
+                element->vertexData.flag0 = flag.Of(element->vertexData.flag0);
+                if constexpr (MarkGroups)
+                {
+                    const int j = rows.low[0][i] <= field && field <= rows.high[0][i] ? 0 : 1;
+                    ++changedIn[j];
+                    if (lastChanged[j][i] < 0)
+                        firstChanged[j][i] = k;
+                    lastChanged[j][i] = k;
+                }
             }
-        }
     }
     if (changed > 0)
         sc.changed = true;

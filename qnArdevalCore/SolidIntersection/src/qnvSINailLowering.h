@@ -1128,7 +1128,10 @@ private:
             return _mm_setr_epi32(0, 1, 2, 3);
         return _mm_set_epi32(std::int32_t(3 * step), std::int32_t(2 * step), std::int32_t(step), 0);
     }
-    static __m128i FourSteps(std::uint32_t step) { return _mm_set1_epi32(std::int32_t(4 * step)); }
+    static __m128i FourSteps(std::uint32_t step)
+    {
+        return _mm_set1_epi32(std::int32_t(4 * step));
+    }
 #endif
     // z0 + float(index) * step over the row's indices, which fit in 32 bits.
     template <class Shape> class RowHeights<Shape, HeightKind::Index>
@@ -1160,7 +1163,10 @@ private:
             m_index = _mm_add_epi32(m_index, m_four);
             return AtLeastBottom(z);
         }
-        bool UnitSteps() const { return m_indexStep == 1u; }
+        bool UnitSteps() const
+        {
+            return m_indexStep == 1u;
+        }
         // At(k) lane by lane, k - first counting up in 32 bits as IndexOf's.
         __m128 Lanes(__m128i k) const
         {
@@ -1218,7 +1224,10 @@ private:
             m_column = _mm_add_epi32(m_column, m_four);
             return AtLeastBottom(m_shape.FourHeights(y));
         }
-        bool UnitSteps() const { return m_columnStep == 1u; }
+        bool UnitSteps() const
+        {
+            return m_columnStep == 1u;
+        }
         __m128 Lanes(__m128i k) const
         {
             const __m128i column = _mm_add_epi32(k, _mm_set1_epi32(std::int32_t(m_columnOffset)));
@@ -1246,19 +1255,30 @@ private:
     template <class Shape> class RowHeights<Shape, HeightKind::One>
     {
     public:
-        explicit RowHeights(const Shape& shape)
-            : m_z(std::max(shape.OneHeight(), qnvHeightField2d::kBottom))
+        explicit RowHeights(const Shape& shape) : m_z(std::max(shape.OneHeight(), qnvHeightField2d::kBottom))
         {
 #if defined(__SSE2__)
             m_four = _mm_set1_ps(m_z);
 #endif
         }
-        float At(std::int32_t) const { return m_z; }
+        float At(std::int32_t) const
+        {
+            return m_z;
+        }
 #if defined(__SSE2__)
         void Seek(std::int32_t) {}
-        __m128 Next() const { return m_four; }
-        bool UnitSteps() const { return true; }
-        __m128 Lanes(__m128i) const { return m_four; }
+        __m128 Next() const
+        {
+            return m_four;
+        }
+        bool UnitSteps() const
+        {
+            return true;
+        }
+        __m128 Lanes(__m128i) const
+        {
+            return m_four;
+        }
 #endif
 
     private:
@@ -1395,11 +1415,13 @@ private:
             // The row's ends, At(first) and At(last), in lanes 0 and 1.
             const __m128 ends = heights.Lanes(_mm_setr_epi32(first, last, last, last));
             const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), ends);
-            if ((_mm_movemask_ps(_mm_cmple_ps(size, _mm_set1_ps(std::numeric_limits<float>::max()))) & 3) == 3)
+            if ((_mm_movemask_ps(_mm_cmple_ps(size, _mm_set1_ps(std::numeric_limits<float>::max()))) & 3) ==
+                3)
             {
-                WalkFourBlocks<CopiesFlag>(
-                    row, first, last, heights, writer, tops, tally, passedOver,
-                    (_mm_movemask_ps(_mm_cmple_ps(ends, _mm_shuffle_ps(ends, ends, _MM_SHUFFLE(1, 1, 1, 1)))) & 1) != 0);
+                WalkFourBlocks<CopiesFlag>(row, first, last, heights, writer, tops, tally, passedOver,
+                                           (_mm_movemask_ps(_mm_cmple_ps(
+                                                ends, _mm_shuffle_ps(ends, ends, _MM_SHUFFLE(1, 1, 1, 1)))) &
+                                            1) != 0);
                 return;
             }
         }
@@ -1457,9 +1479,8 @@ private:
     // above its highest takes that (the row visits all its nails).
     template <bool CopiesFlag, class Heights>
     [[gnu::always_inline]] void WalkFourBlocks(qnvSurfaceElement* row, std::int32_t first, std::int32_t last,
-                                               Heights& heights, const ChangedNailWriter& writer,
-                                               float* tops, ChangedNails& tally, bool& passedOver,
-                                               bool rising) const
+                                               Heights& heights, const ChangedNailWriter& writer, float* tops,
+                                               ChangedNails& tally, bool& passedOver, bool rising) const
     {
         constexpr std::int32_t kBlockNails = NailBlockMaxima::kBlockNails;
         const std::int32_t j0 = std::int32_t(std::uint32_t(first) / kBlockNails);

@@ -660,8 +660,8 @@ bool PlungesAlongAxis(const qnvRevolvedLinearToolTrace& trace)
 template <typename Creator>
 bool IntersectCached(qnvSolidIntersectorMap& map, const ToolElementUniqueId& id, const Creator& creator,
                      qnvSolidIntersectorStaticOptions options, const qnvRevolvedLinearToolTrace& trace,
-                     const Parameters& parameters, std::int32_t divisions, bool unbuffered, float heightOffset,
-                     Result& result)
+                     const Parameters& parameters, std::int32_t divisions, bool unbuffered,
+                     float heightOffset, Result& result)
 {
     misc::qnAutoPointer<qnvSolidIntersectorInterface> intersector = map.GetIntersector(id, creator, options);
     if (!intersector)
@@ -882,7 +882,8 @@ bool IsPlainCut(const Parameters& parameters, const qnvToolTrace& move, const Li
         p.turningMode || p.plainMove != &move)
         return false;
     // The linear road: no tracker, no mesh algorithm, every piece whole to the 3-axis road.
-    const bool threeAxis = p.threeAxisStock != nullptr && static_cast<qnvWorkpiece*>(p.threeAxisStock) == p.workpiece;
+    const bool threeAxis =
+        p.threeAxisStock != nullptr && static_cast<qnvWorkpiece*>(p.threeAxisStock) == p.workpiece;
     if (!threeAxis || roads.lastCutTracker != &StructureLastCutTracker ||
         roads.isThreeDirection != &IsThreeDirectionStock || roads.revolved != &IntersectMove_Revolved ||
         p.revolvedSolid == nullptr || p.revolvedSolid != p.solid || settings.meshTools > 0)
@@ -1138,8 +1139,8 @@ Result Plain3AxisPiece(const RevolvedPieceShape& shape, float chordTolerance, fl
                        const FieldInterleaving& interleaving);
 } // namespace
 
-Result CutPlain3Axis(const LinearizedMove& pieces, const RevolvedPieceShapes& shapes, const Parameters& parameters,
-                     const FieldInterleaving& interleaving)
+Result CutPlain3Axis(const LinearizedMove& pieces, const RevolvedPieceShapes& shapes,
+                     const Parameters& parameters, const FieldInterleaving& interleaving)
 {
     qnvFieldWorkpiece& stock = *parameters.threeAxisStock;
     // One piece's result as it is: merged into an empty one it reaches the
@@ -1149,7 +1150,8 @@ Result CutPlain3Axis(const LinearizedMove& pieces, const RevolvedPieceShapes& sh
                                interleaving);
     Result result;
     for (const RevolvedPieceShape& shape : shapes.shapes)
-        result.Merge(Plain3AxisPiece(shape, pieces.tolerance, shapes.stockExtent, stock, parameters, interleaving));
+        result.Merge(
+            Plain3AxisPiece(shape, pieces.tolerance, shapes.stockExtent, stock, parameters, interleaving));
     return result;
 }
 
@@ -1177,7 +1179,8 @@ bool IntersectPlainMembers(qnvSolidIntersectorMap& map, const ToolElementUniqueI
     for (std::size_t k = 0; k < plain->count; ++k)
     {
         qnvSolidIntersectResult r;
-        plain->members[k]->IntersectPoints(r, start, end, stamp, caller, parameters.removesMaterial, atOnce, share);
+        plain->members[k]->IntersectPoints(r, start, end, stamp, caller, parameters.removesMaterial, atOnce,
+                                           share);
         changed = changed | r.nailsChanged;
         pending = pending | r.reservedPending | r.bufferPending | r.runOpen;
     }
@@ -1191,8 +1194,8 @@ bool IntersectPlainMembers(qnvSolidIntersectorMap& map, const ToolElementUniqueI
 // The joint snap of the piece's revolved trace and the road's reading of
 // it: the axis up at both ends, and a plunge along the axis.
 inline void SnapPiece(qnvRevolvedLinearToolTrace& trace, const RevolvedPieceShape* shape, float extent,
-               qnvFieldIntersectionStructure& structure, const ToolElementUniqueId& id, bool& axisUp,
-               bool& axial)
+                      qnvFieldIntersectionStructure& structure, const ToolElementUniqueId& id, bool& axisUp,
+                      bool& axial)
 {
     // The own snap made for every division serves where the joint leaves
     // the start as it is.
@@ -1271,8 +1274,8 @@ Result Snapped3Axis(const qnvRevolvedLinearToolTrace& trace, bool axisUp, bool a
                 done = IntersectPlainMembers(map, id, options, start, end, parameters, divisions, unbuffered,
                                              originZ, result);
             if (!done)
-                done = IntersectCached(map, id, primitive, options, shifted(), parameters, divisions, unbuffered,
-                                       originZ, result);
+                done = IntersectCached(map, id, primitive, options, shifted(), parameters, divisions,
+                                       unbuffered, originZ, result);
         }
         catch (const misc::qnException& e)
         {
@@ -1322,8 +1325,8 @@ Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece&
         made != nullptr && made->stock == &any ? made->stockExtent : stock.GetLargestExtent();
     bool axisUp = false, axial = false;
     SnapPiece(trace, piece.shape, extent, structure, id, axisUp, axial);
-    return Snapped3Axis<false>(trace, axisUp, axial, piece.chordTolerance, box, structure, id, stock, parameters,
-                               parameters.interleaving, primitive, general);
+    return Snapped3Axis<false>(trace, axisUp, axial, piece.chordTolerance, box, structure, id, stock,
+                               parameters, parameters.interleaving, primitive, general);
 }
 
 // One piece of a plain cut (IsPlainCut), as Revolved3Axis cuts it with the

@@ -712,9 +712,9 @@ void MarkPlainCuts(const qnvToolMove& move, const Context& context, PreparedMove
             cut.offset = 0.0f;
             cut.flushCheck = false;
             cut.reserved = false;
-            prepared.plain[k] = qnvMoveIntersection::IsPlainCut(cut, trace, prepared.linearizedMove,
-                                                                prepared.shapes[k], context.intersectionSettings,
-                                                                RoadsOf(context));
+            prepared.plain[k] =
+                qnvMoveIntersection::IsPlainCut(cut, trace, prepared.linearizedMove, prepared.shapes[k],
+                                                context.intersectionSettings, RoadsOf(context));
         }
     }
     catch (...)
@@ -907,8 +907,8 @@ void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Co
         {
             // The cut alone, straight from the record: what SimulateToolElement
             // and SimulateCutting do for it.
-            const Result r =
-                qnvMoveIntersection::CutPlain3Axis(pieces, prepared.shapes[k], prepared.parameters[k], interleaving);
+            const Result r = qnvMoveIntersection::CutPlain3Axis(pieces, prepared.shapes[k],
+                                                                prepared.parameters[k], interleaving);
             result.AddElementResult(kind, CutWord(r.flags, false), r.changedBox, r.profileBox);
             records.rapid.lastCutEnds[element.GetElementId()] = prepared.endPosition;
             ++records.plainCuts;

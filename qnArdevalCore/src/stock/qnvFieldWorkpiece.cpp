@@ -604,7 +604,8 @@ bool qnvFieldWorkpiece::IsMeetingBoxEmpty(const qnvAlignedBox3& box, float z0, f
 }
 
 bool qnvFieldWorkpiece::IsBoxEmptyWithNails(const qnvAlignedBox3& box, const FieldInterleaving& interleaving,
-                                            const qnvBoxNails& nails, qnvFieldIntersectionStructure*& structure)
+                                            const qnvBoxNails& nails,
+                                            qnvFieldIntersectionStructure*& structure)
 {
     structure = nullptr;
     const Point origin = GetFieldOrigin();
@@ -923,10 +924,9 @@ void qnvFieldWorkpiece::InvalidateSubVolumes(const std::vector<Box>& boxes)
                 const std::int64_t j0 = std::max<std::int64_t>(0, FastFloor(qy0));
                 const std::int64_t j1 = std::min(lastY, FastCeil(qy1));
                 if (i0 <= i1 && j0 <= j1)
-                    subVolumes.Add(static_cast<std::int32_t>(first(i0)),
-                                   static_cast<std::int32_t>(end(i1, lastSx)),
-                                   static_cast<std::int32_t>(first(j0)),
-                                   static_cast<std::int32_t>(end(j1, lastSy)));
+                    subVolumes.Add(
+                        static_cast<std::int32_t>(first(i0)), static_cast<std::int32_t>(end(i1, lastSx)),
+                        static_cast<std::int32_t>(first(j0)), static_cast<std::int32_t>(end(j1, lastSy)));
                 continue;
             }
             const std::pair<RangeI, RangeI> range = GetSubVolumeRange(box);

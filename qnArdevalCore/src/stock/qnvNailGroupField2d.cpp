@@ -596,8 +596,8 @@ void qnvNailGroupField2d<Group>::UpdateGroup(Group& group, std::int32_t gi, std:
         float highest = group.highest, lowest = group.lowest;
         for (std::int64_t r = r0; r < r1; ++r)
         {
-            const auto* const row =
-                nails + static_cast<std::size_t>(r * l.rowStride + l.rowOffset) * static_cast<std::size_t>(m_rowLength);
+            const auto* const row = nails + static_cast<std::size_t>(r * l.rowStride + l.rowOffset) *
+                                                static_cast<std::size_t>(m_rowLength);
             for (std::int64_t c = c0; c < c1; ++c)
             {
                 const float h = row[c].height;
@@ -613,7 +613,8 @@ void qnvNailGroupField2d<Group>::UpdateGroup(Group& group, std::int32_t gi, std:
     {
         for (std::int64_t r = r0; r < r1; ++r)
         {
-            const std::size_t row = static_cast<std::size_t>(r * l.rowStride + l.rowOffset) * static_cast<std::size_t>(m_rowLength);
+            const std::size_t row = static_cast<std::size_t>(r * l.rowStride + l.rowOffset) *
+                                    static_cast<std::size_t>(m_rowLength);
             for (std::int64_t c = c0; c < c1; ++c)
                 GroupKind<Group>::Add(group, NailAt(*m_source, static_cast<std::size_t>(c) + row));
         }

@@ -141,7 +141,8 @@ cadcam::qnRevolvedSolidDefinition<double> TorusEnd(double radius, double corner,
     using P = cadcam::qnTPoint2d<double>;
     using Line = cadcam::qn2dLine<double>;
     cadcam::qn2dContour<double> c;
-    c.AddGeometry(misc::qnAutoPointer<cadcam::qn2dGeometry<double>>(new Line(P(0, 0), P(radius - corner, 0))));
+    c.AddGeometry(
+        misc::qnAutoPointer<cadcam::qn2dGeometry<double>>(new Line(P(0, 0), P(radius - corner, 0))));
     c.AddGeometry(geometry_test::MakeArc<double>(radius - corner, corner, corner, 270, 360));
     c.AddGeometry(
         misc::qnAutoPointer<cadcam::qn2dGeometry<double>>(new Line(P(radius, corner), P(radius, height))));
@@ -186,8 +187,9 @@ std::vector<std::pair<Point, Point>> RandomRun(unsigned seed, int count)
 // only the direct road's counter tells the two apart.
 TEST(ThreeAxisDeterminism, PlainCutsCutAsTheWholeRoadOnEveryDivisionCount)
 {
-    const cadcam::qnRevolvedSolidDefinition<double> cutters[] = {
-        enginetooltest::BallEnd(3.0, 30.0), enginetooltest::Cylinder(3.0, 0.0, 30.0), TorusEnd(3.0, 1.0, 30.0)};
+    const cadcam::qnRevolvedSolidDefinition<double> cutters[] = {enginetooltest::BallEnd(3.0, 30.0),
+                                                                 enginetooltest::Cylinder(3.0, 0.0, 30.0),
+                                                                 TorusEnd(3.0, 1.0, 30.0)};
     const char* names[] = {"ball", "flat", "torus"};
     const std::vector<std::pair<Point, Point>> run = RandomRun(77u, 160);
     for (int c = 0; c < 3; ++c)
@@ -235,7 +237,8 @@ TEST(ThreeAxisDeterminism, PlainCutsCutAsTheWholeRoadOnEveryDivisionCount)
                 const Ardeval::FieldInterleaving interleaving(divisions, d);
                 auto& a = direct->stock.GetFieldStructures().Get(interleaving);
                 auto& b = whole->stock.GetFieldStructures().Get(interleaving);
-                EXPECT_EQ(a.GetSolidIntersectorMap().GetEntryCount(), b.GetSolidIntersectorMap().GetEntryCount());
+                EXPECT_EQ(a.GetSolidIntersectorMap().GetEntryCount(),
+                          b.GetSolidIntersectorMap().GetEntryCount());
                 const auto& ga = a.GetNailGroups();
                 const auto& gb = b.GetNailGroups();
                 ASSERT_EQ(ga.GetGroupCount(), gb.GetGroupCount());

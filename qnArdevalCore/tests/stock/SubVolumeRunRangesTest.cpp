@@ -46,7 +46,8 @@ struct Marks
     std::vector<std::uint32_t> changedBoxBits;
     bool operator==(const Marks& o) const
     {
-        return changed == o.changed && fastRenderOnly == o.fastRenderOnly && changedBoxBits == o.changedBoxBits;
+        return changed == o.changed && fastRenderOnly == o.fastRenderOnly &&
+               changedBoxBits == o.changedBoxBits;
     }
 };
 
@@ -80,8 +81,8 @@ std::vector<float> Coordinates(float origin, float spacing, std::int32_t nails, 
         const float nail = origin + float(n) * spacing;
         const std::int32_t phase = ((n % edge) + edge) % edge;
         if (phase <= 1 || phase == edge - 1 || n % 7 == 3 || n <= 1 || n >= nails - 2)
-            for (const float c : {nail, std::nextafter(nail, -inf), std::nextafter(nail, inf),
-                                  nail + 0.5f * spacing})
+            for (const float c :
+                 {nail, std::nextafter(nail, -inf), std::nextafter(nail, inf), nail + 0.5f * spacing})
                 out.push_back(c);
     }
     for (const float far : {-1e12f, 1e12f, -inf, inf, std::numeric_limits<float>::max(), std::nanf("")})
@@ -115,8 +116,8 @@ TEST(SubVolumeRunRanges, BoxesMarkedAtOnceMarkAsEachBoxAlone)
         std::mt19937 random(static_cast<unsigned>(xs.size() * 31 + ys.size()));
         std::uniform_int_distribution<std::size_t> pickX(0, xs.size() - 1), pickY(0, ys.size() - 1);
         bool partial = false;
-        for (const std::size_t count : {std::size_t(1), std::size_t(2), std::size_t(9), std::size_t(40),
-                                        std::size_t(400)})
+        for (const std::size_t count :
+             {std::size_t(1), std::size_t(2), std::size_t(9), std::size_t(40), std::size_t(400)})
         {
             SCOPED_TRACE(testing::Message() << field.spacing << " " << count);
             std::vector<Box> boxes;
@@ -126,10 +127,12 @@ TEST(SubVolumeRunRanges, BoxesMarkedAtOnceMarkAsEachBoxAlone)
                 const float x0 = xs[pickX(random)], x1 = xs[pickX(random)];
                 const float y0 = ys[pickY(random)], y1 = ys[pickY(random)];
                 const bool ordered = random() % 8 != 0;
-                boxes.emplace_back(P(ordered ? std::fmin(x0, x1) : x0, ordered ? std::fmin(y0, y1) : y0, 0.5f),
-                                   P(ordered ? std::fmax(x0, x1) : x1, ordered ? std::fmax(y0, y1) : y1, 1.5f));
+                boxes.emplace_back(
+                    P(ordered ? std::fmin(x0, x1) : x0, ordered ? std::fmin(y0, y1) : y0, 0.5f),
+                    P(ordered ? std::fmax(x0, x1) : x1, ordered ? std::fmax(y0, y1) : y1, 1.5f));
             }
-            auto each = Stock(field.low, field.high, field.spacing), run = Stock(field.low, field.high, field.spacing);
+            auto each = Stock(field.low, field.high, field.spacing),
+                 run = Stock(field.low, field.high, field.spacing);
             for (const Box& box : boxes)
                 each->InvalidateSubVolumes(box);
             run->InvalidateSubVolumes(boxes);
@@ -174,8 +177,8 @@ TEST(SubVolumeRunRanges, OneBoxMarksTheSubVolumesOfItsRange)
             for (std::size_t k = 0; k < list.size(); ++k)
             {
                 const std::int32_t s = std::int32_t(k) % countX, t = std::int32_t(k) / countX;
-                const bool inside = s >= range.first.begin && s < range.first.end && t >= range.second.begin &&
-                                    t < range.second.end;
+                const bool inside = s >= range.first.begin && s < range.first.end &&
+                                    t >= range.second.begin && t < range.second.end;
                 ASSERT_EQ(inside, list[k].changed) << trial << " sub-volume " << s << "," << t;
                 marking += inside ? 1 : 0;
             }

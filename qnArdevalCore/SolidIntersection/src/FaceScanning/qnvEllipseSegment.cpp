@@ -246,8 +246,9 @@ bool qnvEllipseSegment::AddShareKey(qnvSIShareKey& key) const
 std::uint32_t* qnvEllipseSegment::SaveShape(std::uint32_t* out) const
 {
     out = SaveBase(out);
-    const float v[14] = {minorAxis.x, minorAxis.y, center.x, center.y, arcStart.x, arcStart.y, arcEnd.x,
-                         arcEnd.y, minor, minorSquared, major, majorSquared, axisRatio, axisRatioSquared};
+    const float v[14] = {minorAxis.x, minorAxis.y,  center.x,  center.y,        arcStart.x,
+                         arcStart.y,  arcEnd.x,     arcEnd.y,  minor,           minorSquared,
+                         major,       majorSquared, axisRatio, axisRatioSquared};
     std::memcpy(out, v, sizeof v);
     out[14] = (axisMostlyX ? 1u : 0u) | (acceptLevelChord ? 2u : 0u) | (isFull ? 4u : 0u);
     return out + 15;

@@ -362,7 +362,8 @@ void qnvHalfSphereSegments::MapRows(const FieldInterleaving& interleaving)
 
 bool qnvHalfSphereSegments::SetShared(qnvSIColumnShare* share, const Point& center,
                                       const qnvUnitVectorDirections& orientation,
-                                      const qnvUnitVectorDirections* first, const qnvUnitVectorDirections* second)
+                                      const qnvUnitVectorDirections* first,
+                                      const qnvUnitVectorDirections* second)
 {
     const auto build = [&]
     {

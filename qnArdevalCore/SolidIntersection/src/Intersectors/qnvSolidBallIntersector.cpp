@@ -264,8 +264,8 @@ struct qnvSolidBallIntersector::Scans
         {
             using Marks = decltype(marks);
             // Row a's regions and nails from its terms.
-            const auto lowerRow = [&](std::int32_t a, qnvSIInterval* startRow, qnvSIInterval* endRow, float d,
-                                      float lowCap, float highCap, std::int32_t c0, std::int32_t k0,
+            const auto lowerRow = [&](std::int32_t a, qnvSIInterval * startRow, qnvSIInterval * endRow,
+                                      float d, float lowCap, float highCap, std::int32_t c0, std::int32_t k0,
                                       std::int32_t k1, float n1, float n2, float z0)
                 __attribute__((always_inline))
             {

@@ -137,7 +137,8 @@ bool qnvSolidIntersectorMap::Find(const ToolElementUniqueId& id, qnvSolidInterse
 const qnvSolidIntersectorMap::PlainMembers*
 qnvSolidIntersectorMap::FindPlain(const ToolElementUniqueId& id, qnvSolidIntersectorStaticOptions& options)
 {
-    if (m_last == nullptr || m_memoEntry != m_last.get() || !(m_memoId == id) || !SameAsk(options, m_memoAsked))
+    if (m_last == nullptr || m_memoEntry != m_last.get() || !(m_memoId == id) ||
+        !SameAsk(options, m_memoAsked))
         return nullptr;
     if (m_plainFor != m_memoEntry)
     {
@@ -155,7 +156,8 @@ qnvSolidIntersectorMap::FindPlain(const ToolElementUniqueId& id, qnvSolidInterse
             {
                 qnvSolidIntersectorInterface* member = collection.GetMember(k);
                 const std::type_info& kind = member != nullptr ? typeid(*member) : typeid(void);
-                plain = kind == typeid(qnvSolidBallIntersector) || kind == typeid(qnvSolidCylinderIntersector) ||
+                plain = kind == typeid(qnvSolidBallIntersector) ||
+                        kind == typeid(qnvSolidCylinderIntersector) ||
                         kind == typeid(qnvSolidTorusIntersector);
                 if (plain)
                     m_plain.members[m_plain.count++] = static_cast<qnvSolidIntersector*>(member);

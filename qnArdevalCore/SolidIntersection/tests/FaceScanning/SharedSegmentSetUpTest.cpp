@@ -79,7 +79,8 @@ GridShape RandomGrid(std::mt19937& rng)
     g.originX = origin(rng);
     g.originY = origin(rng);
     // The step is the field's precision; sometimes far below the spacing.
-    g.step = std::uniform_int_distribution<int>(0, 2)(rng) == 0 ? 1e-4f : std::min(g.columnSpacing, g.rowSpacing);
+    g.step =
+        std::uniform_int_distribution<int>(0, 2)(rng) == 0 ? 1e-4f : std::min(g.columnSpacing, g.rowSpacing);
     g.rowStep = g.step;
     return g;
 }

@@ -45,7 +45,8 @@ bool SameBits(const SI::SphereAxisRowTerms& a, const SI::SphereAxisRowTerms& b)
 {
     const float fa[] = {a.d, a.lowCap, a.highCap};
     const float fb[] = {b.d, b.lowCap, b.highCap};
-    const auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0 || (x != x && y != y); };
+    const auto same = [](float x, float y)
+    { return std::memcmp(&x, &y, sizeof x) == 0 || (x != x && y != y); };
     return std::memcmp(fa, fb, sizeof fa) == 0 && same(a.normal1, b.normal1) && same(a.normal2, b.normal2) &&
            same(a.z0, b.z0) && a.c0 == b.c0 && a.c1 == b.c1;
 }
@@ -80,8 +81,8 @@ TEST(AxisRowTerms, FourRowsAtATimeAsOneRowsBitForBit)
     std::size_t rows = 0, outside = 0, clamped = 0;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "rows " << c.rowStep << " from " << c.rowOffset << ", columns from "
-                                        << c.columnOrigin);
+        SCOPED_TRACE(testing::Message() << "rows " << c.rowStep << " from " << c.rowOffset
+                                        << ", columns from " << c.columnOrigin);
         const FieldScanner sc = Grid(c.rowStep, c.rowOffset, c.columnOrigin);
         const SI::ScanAxes<true> axes(sc);
         for (int m = 0; m < 300; ++m)
@@ -116,15 +117,16 @@ TEST(AxisRowTerms, FourRowsAtATimeAsOneRowsBitForBit)
                 {
                     const SI::SphereAxisRowTerms four = lanes.Row(i);
                     const SI::SphereAxisRowTerms one = SI::SphereAxisRow(axes, move, a + i);
-                    ASSERT_TRUE(SameBits(four, one))
-                        << "move " << m << ", row " << a + i << ": " << Text(four) << " against " << Text(one);
+                    ASSERT_TRUE(SameBits(four, one)) << "move " << m << ", row " << a + i << ": "
+                                                     << Text(four) << " against " << Text(one);
                     ++rows;
                     if (std::isnan(one.z0))
                     {
                         ASSERT_TRUE(std::isnan(one.lowCap) && one.c0 == INT_MIN && one.c1 == INT_MIN);
                         ++outside;
                     }
-                    clamped += one.c0 == INT_MIN || one.c0 == INT_MAX || one.c1 == INT_MIN || one.c1 == INT_MAX;
+                    clamped +=
+                        one.c0 == INT_MIN || one.c0 == INT_MAX || one.c1 == INT_MIN || one.c1 == INT_MAX;
                 }
             }
         }

@@ -513,8 +513,8 @@ TEST(SwappedPlanarRows, IndexRowsBeyond32BitsAreRefusedUntouched)
             shape.normal[2] = 0.9f;
             // The highest index, columnStep * last - k0, is INT_MAX + beyond;
             // the heights fall from the row's start.
-            shape.k0 = std::int32_t(std::int64_t(columnStep) * last - std::numeric_limits<std::int32_t>::max() -
-                                    beyond);
+            shape.k0 = std::int32_t(std::int64_t(columnStep) * last -
+                                    std::numeric_limits<std::int32_t>::max() - beyond);
             shape.columnStep = columnStep;
             shape.columnOffset = 0;
             shape.step = -1e-9f;

@@ -285,8 +285,8 @@ bool IsPlainCut(const Parameters& parameters, const qnvToolTrace& move, const Li
                 const RevolvedPieceShapes& shapes, const Settings& settings, const Roads& roads);
 // IntersectMove for such a pass, straight from the shapes, on the given
 // interleaving (the parameters' own and their shapes are not read).
-Result CutPlain3Axis(const LinearizedMove& pieces, const RevolvedPieceShapes& shapes, const Parameters& parameters,
-                     const FieldInterleaving& interleaving);
+Result CutPlain3Axis(const LinearizedMove& pieces, const RevolvedPieceShapes& shapes,
+                     const Parameters& parameters, const FieldInterleaving& interleaving);
 
 // One linear piece by the element's solid kind.
 Result IntersectLinearMove_DispatchSolid(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,

@@ -117,8 +117,9 @@ public:
     // IsBoxEmptyWithNails for a box that MeetsField, with its heights [z0, z1]
     // already less the field origin's: the interleaving's structure is read
     // and handed out.
-    bool IsMeetingBoxEmpty(const qnvAlignedBox3& box, float z0, float z1, const FieldInterleaving& interleaving,
-                           const qnvBoxNails& nails, qnvFieldIntersectionStructure*& structure);
+    bool IsMeetingBoxEmpty(const qnvAlignedBox3& box, float z0, float z1,
+                           const FieldInterleaving& interleaving, const qnvBoxNails& nails,
+                           qnvFieldIntersectionStructure*& structure);
     qnvAlignedBox3 GetMaterialBox(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
                                   const FieldInterleaving& interleaving) override;
     qnvAlignedBox3 GetMaterialBoxInOrientedBox(const qnvBox3& orientedBox,

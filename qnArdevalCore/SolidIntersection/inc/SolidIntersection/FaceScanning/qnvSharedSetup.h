@@ -75,8 +75,8 @@ inline void AddDirectionsKey(qnvSIShareKey& key, const qnvUnitVectorDirections& 
     std::uint32_t words[6];
     const float v[5] = {u.x, u.y, u.z, u.xyDirection.x, u.xyDirection.y};
     std::memcpy(words, v, sizeof v);
-    words[5] = (u.yIsZero ? 1u : 0u) | (u.xIsZero ? 2u : 0u) | (u.isVertical ? 4u : 0u) | (u.zIsZero ? 8u : 0u) |
-               (u.pointsUp ? 16u : 0u);
+    words[5] = (u.yIsZero ? 1u : 0u) | (u.xIsZero ? 2u : 0u) | (u.isVertical ? 4u : 0u) |
+               (u.zIsZero ? 8u : 0u) | (u.pointsUp ? 16u : 0u);
     key.AddWords(words, 6);
 }
 

@@ -358,7 +358,6 @@ public:
     const Geometry& GetGeometry() const { return m_geometry; }
 
 private:
-
     void CountOffers(bool low, std::uint32_t accepted, std::uint32_t rejected)
     {
         if (low)

@@ -153,12 +153,16 @@ template <class Scaling> struct qnvFaceKindTraits<qnvTObliqueCylinderSurface<Sca
         else
         {
             key.Add(0x4f430001u);
-            for (const float v :
-                 {d.center[0], d.center[1], d.center[2], d.radiusSquared, d.azimuthRotation[0],
-                  d.azimuthRotation[1], d.tiltRotation[0], d.tiltRotation[1], d.inPlaneRotation[0],
-                  d.inPlaneRotation[1], d.verticalLocal[0], d.verticalLocal[1], d.verticalLocal[2], d.shear,
-                  d.shearSquared, d.quadraticA, d.lineSlope, d.scaling.spacing, d.scaling.length,
-                  d.scaling.origin})
+            for (const float v : {d.center[0],          d.center[1],
+                                  d.center[2],          d.radiusSquared,
+                                  d.azimuthRotation[0], d.azimuthRotation[1],
+                                  d.tiltRotation[0],    d.tiltRotation[1],
+                                  d.inPlaneRotation[0], d.inPlaneRotation[1],
+                                  d.verticalLocal[0],   d.verticalLocal[1],
+                                  d.verticalLocal[2],   d.shear,
+                                  d.shearSquared,       d.quadraticA,
+                                  d.lineSlope,          d.scaling.spacing,
+                                  d.scaling.length,     d.scaling.origin})
                 key.Add(v);
             key.Add(d.scaling.count);
             return true;
