@@ -5,6 +5,7 @@
 #include <qnArdevalCore/stock/qnvBackgroundRelease.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvNailSlabReserveHold.h>
 #include <qnArdevalCore/stock/qnvNailSlabStore.h>
 
 #include <gtest/gtest.h>
@@ -31,24 +32,7 @@ std::int64_t AllocatedBytes()
     return std::int64_t(info.uordblks) + std::int64_t(info.hblkhd);
 }
 
-// Holds the reserve while it lives; drops it at most once.
-class Hold
-{
-public:
-    Hold() { qnvNailSlabStore::HoldReserve(); }
-    ~Hold() { Drop(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-    void Drop()
-    {
-        if (m_held)
-            qnvNailSlabStore::DropReserve();
-        m_held = false;
-    }
-
-private:
-    bool m_held = true;
-};
+using Hold = Ardeval::qnvNailSlabReserveHold;
 
 // A three-direction stock whose every cell has a private nail of one interval.
 std::unique_ptr<Ardeval::qnvExtFieldWorkpiece> StockWithNails(float side)

@@ -8,6 +8,7 @@
 #include "SolidIntersection/Intersectors/qnvSIIntermediateDexelField.h"
 
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvNailSlabReserveHold.h>
 #include <qnArdevalCore/stock/qnvNailSlabStore.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 #include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
@@ -58,23 +59,7 @@ struct Stock
     qnvExtFieldRenderUpdateProxy proxy;
 };
 
-class Hold
-{
-public:
-    Hold() { qnvNailSlabStore::HoldReserve(); }
-    ~Hold() { Drop(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-    void Drop()
-    {
-        if (m_held)
-            qnvNailSlabStore::DropReserve();
-        m_held = false;
-    }
-
-private:
-    bool m_held = true;
-};
+using Hold = Ardeval::qnvNailSlabReserveHold;
 
 // Row j of a move: every cell cut up to 12 from a low that varies along the
 // row (offered by blocks, the normals written afterwards) or, when constant,

@@ -69,7 +69,31 @@ struct qnvHasLaneNormals<Traits, std::void_t<decltype(Traits::kBuffer)>> : std::
 {
 };
 
+// A column line kept as its prepared point and normal, for kinds whose
+// preparation writes nothing else that a scan reads.
+template <class D> struct qnvPointAndNormalLine
+{
+    static constexpr int kLineWords = 6;
+    static void SaveLine(const D& d, float* state)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            state[k] = d.line[k];
+            state[3 + k] = d.normal[k];
+        }
+    }
+    static void LoadLine(D& d, const float* state)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            d.line[k] = state[k];
+            d.normal[k] = state[3 + k];
+        }
+    }
+};
+
 template <class Scaling> struct qnvFaceKindTraits<qnvTRightCylinderSurface<Scaling>>
+    : qnvPointAndNormalLine<qnvTRightCylinderSurface<Scaling>>
 {
     using D = qnvTRightCylinderSurface<Scaling>;
     static constexpr bool kColumns = !std::is_same<Scaling, qnvRowScaling>::value;
@@ -97,7 +121,6 @@ template <class Scaling> struct qnvFaceKindTraits<qnvTRightCylinderSurface<Scali
     }
     // A column line is prepared from the descriptor and the column axis
     // alone, so the divisions of a column scan share the prepared line.
-    static constexpr int kLineWords = 6;
     static bool AddLineKey(const D& d, qnvSIShareKey& key)
     {
         if constexpr (!kColumns)
@@ -113,25 +136,10 @@ template <class Scaling> struct qnvFaceKindTraits<qnvTRightCylinderSurface<Scali
             return true;
         }
     }
-    static void SaveLine(const D& d, float* state)
-    {
-        for (int k = 0; k < 3; ++k)
-        {
-            state[k] = d.line[k];
-            state[3 + k] = d.normal[k];
-        }
-    }
-    static void LoadLine(D& d, const float* state)
-    {
-        for (int k = 0; k < 3; ++k)
-        {
-            d.line[k] = state[k];
-            d.normal[k] = state[3 + k];
-        }
-    }
 };
 
 template <class Scaling> struct qnvFaceKindTraits<qnvTObliqueCylinderSurface<Scaling>>
+    : qnvPointAndNormalLine<qnvTObliqueCylinderSurface<Scaling>>
 {
     using D = qnvTObliqueCylinderSurface<Scaling>;
     static constexpr bool kColumns = !std::is_same<Scaling, qnvRowScaling>::value;
@@ -145,7 +153,6 @@ template <class Scaling> struct qnvFaceKindTraits<qnvTObliqueCylinderSurface<Sca
     // A column line is prepared from the frame and the column axis alone, so
     // the divisions of a column scan share the prepared line and normal (the
     // local contact a preparation leaves behind is not read by this kind).
-    static constexpr int kLineWords = 6;
     static bool AddLineKey(const D& d, qnvSIShareKey& key)
     {
         if constexpr (!kColumns)
@@ -166,22 +173,6 @@ template <class Scaling> struct qnvFaceKindTraits<qnvTObliqueCylinderSurface<Sca
                 key.Add(v);
             key.Add(d.scaling.count);
             return true;
-        }
-    }
-    static void SaveLine(const D& d, float* state)
-    {
-        for (int k = 0; k < 3; ++k)
-        {
-            state[k] = d.line[k];
-            state[3 + k] = d.normal[k];
-        }
-    }
-    static void LoadLine(D& d, const float* state)
-    {
-        for (int k = 0; k < 3; ++k)
-        {
-            d.line[k] = state[k];
-            d.normal[k] = state[3 + k];
         }
     }
 };
