@@ -240,19 +240,28 @@ void SimulateSafety(ElementRun& run)
                                 cadcam::qn2dBoundingBox<float>());
 }
 
+// The cut pass's fields, as the cut sets them and the plain-cut decision
+// reads them.
+void SetCutPass(Parameters& p, qnvAbstractNailCallback* callback, bool additive, bool unbuffered,
+                bool flushCheck)
+{
+    p.nailCallback = callback;
+    p.removesMaterial = true;
+    p.additive = additive;
+    p.collisionCheck = false;
+    p.unbuffered = unbuffered;
+    p.offset = 0.0f;
+    p.flushCheck = flushCheck;
+    p.reserved = false;
+}
+
 void SimulateCutting(ElementRun& run, const qnvToolTrace& trace, const LinearizedMove& pieces, bool rapid,
                      bool keepBuffered, bool engagementDone, bool collisionChecked, float collisionOffset)
 {
     DebugLine(run.context, run.p, L"Simulate cutting");
     Parameters& p = run.p;
-    p.nailCallback = CallbackOf(run.context.cutCallbacks, run.kind);
-    p.removesMaterial = true;
-    p.additive = run.b.AddsMaterial;
-    p.collisionCheck = false;
-    p.unbuffered = !keepBuffered || engagementDone;
-    p.offset = 0.0f;
-    p.flushCheck = rapid;
-    p.reserved = false;
+    SetCutPass(p, CallbackOf(run.context.cutCallbacks, run.kind), run.b.AddsMaterial,
+               !keepBuffered || engagementDone, rapid);
     // The length only decides a delay, so it is measured only then.
     Result r;
     if (run.context.settings.delayCollisionCuts && collisionChecked &&
@@ -704,14 +713,7 @@ void MarkPlainCuts(const qnvToolMove& move, const Context& context, PreparedMove
             if (!b.RemovesMaterial || b.AddsMaterial || b.IsCollisionChecked || b.IsSafetyDistanceChecked)
                 continue;
             Parameters& cut = prepared.parameters[k];
-            cut.nailCallback = context.cutCallbacks[kind - 1];
-            cut.removesMaterial = true;
-            cut.additive = false;
-            cut.collisionCheck = false;
-            cut.unbuffered = !keepBuffered;
-            cut.offset = 0.0f;
-            cut.flushCheck = false;
-            cut.reserved = false;
+            SetCutPass(cut, context.cutCallbacks[kind - 1], false, !keepBuffered, false);
             prepared.plain[k] =
                 qnvMoveIntersection::IsPlainCut(cut, trace, prepared.linearizedMove, prepared.shapes[k],
                                                 context.intersectionSettings, RoadsOf(context));
