@@ -582,8 +582,11 @@ qnvBoxNails qnvFieldWorkpiece::GetBoxNails(const qnvAlignedBox3& box) const
 bool qnvFieldWorkpiece::IsBoxEmptyWithNails(const qnvAlignedBox3& box, const FieldInterleaving& interleaving,
                                             const qnvBoxNails& nails)
 {
+    if (!MeetsField(box))
+        return true;
+    const float originZ = GetFieldOrigin().z;
     qnvFieldIntersectionStructure* structure = nullptr;
-    return IsBoxEmptyWithNails(box, interleaving, nails, structure);
+    return IsMeetingBoxEmpty(box, box.min.z - originZ, box.max.z - originZ, interleaving, nails, structure);
 }
 
 bool qnvFieldWorkpiece::MeetsField(const qnvAlignedBox3& box) const
@@ -601,22 +604,6 @@ bool qnvFieldWorkpiece::IsMeetingBoxEmpty(const qnvAlignedBox3& box, float z0, f
     if (!groups.FitsLayout(nails))
         return groups.IsBoxFree(ShiftZ(box, GetFieldOrigin().z));
     return groups.IsBoxFree(nails, z0, z1);
-}
-
-bool qnvFieldWorkpiece::IsBoxEmptyWithNails(const qnvAlignedBox3& box, const FieldInterleaving& interleaving,
-                                            const qnvBoxNails& nails,
-                                            qnvFieldIntersectionStructure*& structure)
-{
-    structure = nullptr;
-    const Point origin = GetFieldOrigin();
-    if (!Meet(box, Aligned(origin, origin + GetSize())))
-        return true;
-    structure = &m_fieldStructures->Get(interleaving);
-    qnvNailGroupField2d<HeightGroup>& groups = structure->GetNailGroups();
-    const qnvAlignedBox3 shifted = ShiftZ(box, origin.z);
-    if (!groups.FitsLayout(nails))
-        return groups.IsBoxFree(shifted);
-    return groups.IsBoxFree(nails, shifted.min.z, shifted.max.z);
 }
 
 namespace

@@ -108,10 +108,6 @@ public:
     // the same x and y): the same answer without working the nails out again.
     bool IsBoxEmptyWithNails(const qnvAlignedBox3& box, const FieldInterleaving& interleaving,
                              const qnvBoxNails& nails);
-    // The same, handing out the interleaving's structure it read the groups
-    // of (null when the box misses the field and no structure was read).
-    bool IsBoxEmptyWithNails(const qnvAlignedBox3& box, const FieldInterleaving& interleaving,
-                             const qnvBoxNails& nails, qnvFieldIntersectionStructure*& structure);
     // Whether the box meets the field's box (else IsBoxEmpty holds for it).
     bool MeetsField(const qnvAlignedBox3& box) const;
     // IsBoxEmptyWithNails for a box that MeetsField, with its heights [z0, z1]
