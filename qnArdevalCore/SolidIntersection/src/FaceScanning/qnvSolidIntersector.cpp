@@ -61,6 +61,14 @@ constexpr std::size_t kKeyBytes = offsetof(qnvSIMoveLine, radius) + sizeof(float
 static_assert(offsetof(qnvSIMoveLine, start) == 0 && offsetof(qnvSIMoveLine, end) == 3 * sizeof(float) &&
                   kKeyBytes == sizeof(std::uint32_t) * SI::qnvSIScanShare::kLineKeyWords,
               "start, end and radius side by side");
+// Which end is upper and the sign, from the slope.
+inline void SetRisingEnds(qnvSIMoveLine& line)
+{
+    line.rising = line.slope >= 0.0f;
+    line.upper = line.rising ? &line.end : &line.start;
+    line.lower = line.rising ? &line.start : &line.end;
+    line.sign = line.rising ? 1 : -1;
+}
 } // namespace
 
 qnvSIMoveLine& qnvSIMoveLine::operator=(const qnvSIMoveLine& other)
@@ -102,10 +110,7 @@ void qnvSIMoveLine::Update()
     slope = delta.z / lengthXY;
     cosElevation = lengthXY / length;
     sinElevation = delta.z / length;
-    rising = slope >= 0.0f;
-    upper = rising ? &end : &start;
-    lower = rising ? &start : &end;
-    sign = rising ? 1 : -1;
+    SetRisingEnds(*this);
     upNormal = Point3(-sinElevation * directionXY.x, -sinElevation * directionXY.y, cosElevation);
 }
 
@@ -128,10 +133,7 @@ void qnvSIMoveLine::Update(SI::qnvSIScanShare* share)
             {
                 std::memcpy(reinterpret_cast<unsigned char*>(this) + kDerivedOffset,
                             share->PublishedMoveLineWords(), kDerivedBytes);
-                rising = slope >= 0.0f;
-                upper = rising ? &end : &start;
-                lower = rising ? &start : &end;
-                sign = rising ? 1 : -1;
+                SetRisingEnds(*this);
                 return;
             }
         }
