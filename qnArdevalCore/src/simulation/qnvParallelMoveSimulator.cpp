@@ -2,6 +2,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/simulation/qnvBlockMerge.h>
 #include <qnArdevalCore/simulation/qnvDivisionRendezvous.h>
 #include <qnArdevalCore/simulation/qnvRecordStamp.h>
 #include <qnArdevalCore/simulation/qnvRunTimeline.h>
@@ -34,73 +35,6 @@ constexpr std::size_t kMaxPreparedPieces = 16;
 // more are freed at the run's end.
 constexpr std::size_t kKeptRecords = 2048;
 
-// Moves whose results are merged together, as soon as every division has cut them.
-constexpr std::int64_t kMergeBlock = 64;
-
-// The divisions' results of a region merged block by block: the division
-// that cuts a block's last move after all others have merges it, so that no
-// division waits for the others at the region's end to merge. The merge of
-// a move takes the divisions in order, as a merge after a meeting would.
-class BlockMerge
-{
-public:
-    using MoveResult = qnvMoveSimulation::MoveResult;
-
-    // The results of division k are *perDivision[k] (room for every move
-    // reserved, so that they do not move while others read them); move
-    // first + d is merged into merged[d].
-    BlockMerge(std::int64_t first, std::int64_t end, std::vector<const std::vector<MoveResult>*> perDivision,
-               MoveResult* merged)
-        : m_first(first), m_end(end), m_perDivision(std::move(perDivision)), m_merged(merged),
-          m_blocks(static_cast<std::size_t>((end - first + kMergeBlock - 1) / kMergeBlock)),
-          m_done(new std::atomic<std::int32_t>[m_blocks])
-    {
-        for (std::size_t k = 0; k < m_blocks; ++k)
-            m_done[k].store(0, std::memory_order_relaxed);
-    }
-
-    // Called by a division once its result of `move` is in its vector.
-    void Cut(std::int64_t move)
-    {
-        const std::int64_t d = move - m_first;
-        if ((d + 1) % kMergeBlock != 0 && move + 1 != m_end)
-            return;
-        const std::size_t block = static_cast<std::size_t>(d / kMergeBlock);
-        // The last division to get here sees every other's results of the block.
-        if (m_done[block].fetch_add(1, std::memory_order_acq_rel) + 1 ==
-            static_cast<std::int32_t>(m_perDivision.size()))
-            Merge(block,
-                  static_cast<std::size_t>(std::min(m_end - m_first, (d / kMergeBlock + 1) * kMergeBlock)));
-    }
-
-    // When every division is done: the blocks of the first `count` moves not merged yet.
-    void MergeRest(std::size_t count)
-    {
-        for (std::size_t block = 0; block < m_blocks && block * kMergeBlock < count; ++block)
-            if (m_done[block].load(std::memory_order_acquire) <
-                static_cast<std::int32_t>(m_perDivision.size()))
-                Merge(block, std::min(count, (block + 1) * static_cast<std::size_t>(kMergeBlock)));
-    }
-
-private:
-    void Merge(std::size_t block, std::size_t upTo)
-    {
-        for (std::size_t d = block * static_cast<std::size_t>(kMergeBlock); d < upTo; ++d)
-        {
-            MoveResult sum = (*m_perDivision[0])[d];
-            for (std::size_t k = 1; k < m_perDivision.size(); ++k)
-                sum.Merge((*m_perDivision[k])[d]);
-            m_merged[d] = sum;
-        }
-    }
-
-    const std::int64_t m_first, m_end;
-    const std::vector<const std::vector<MoveResult>*> m_perDivision;
-    MoveResult* const m_merged;
-    const std::size_t m_blocks;
-    std::unique_ptr<std::atomic<std::int32_t>[]> m_done;
-};
-
 misc::qnstring Clipped(const std::wstring& text)
 {
     return misc::qnstring(text.substr(0, std::min(text.size(), kMaxErrorText)));
@@ -129,7 +63,8 @@ public:
     };
 
     WindowRecords(qnvSimulationList& list, const qnvMoveSimulation::Context& context, std::int64_t first,
-                  std::int32_t divisions, std::int64_t serialBase, const Buffers& buffers, BlockMerge& merge)
+                  std::int32_t divisions, std::int64_t serialBase, const Buffers& buffers,
+                  qnvBlockMerge& merge)
         : m_list(list), m_context(context), m_first(first), m_divisions(divisions),
           m_stride((kPreparedWindow + divisions - 1) / divisions), m_serialBase(serialBase),
           m_buffers(buffers), m_merge(merge)
@@ -199,7 +134,7 @@ private:
     const std::int64_t m_stride;
     const std::int64_t m_serialBase;
     const Buffers m_buffers;
-    BlockMerge& m_merge;
+    qnvBlockMerge& m_merge;
 };
 } // namespace
 
@@ -415,7 +350,7 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
         stoppedIn[static_cast<std::size_t>(w)].store(false);
     qnvSimulationList& list = player.GetSimulationList();
     const auto windowStart = [&](std::int64_t w) { return b + w * kPreparedWindow; };
-    BlockMerge merge(b, end, std::move(perDivision), results.data() + base);
+    qnvBlockMerge merge(b, end, std::move(perDivision), results.data() + base);
     WindowRecords records(
         list, context, b, n, serialBase,
         {{m_prepared[0].data(), m_prepared[1].data()}, {m_stamps[0].get(), m_stamps[1].get()}}, merge);

@@ -18,8 +18,9 @@
 // (move - window start) mod n makes it unless a division that reaches the
 // move first has made it already; the first window is cut without a meeting
 // before it, later windows after a barrier. The results of every 64 moves
-// are merged by the division that cuts them last, so the region ends
-// without a meeting; a division that stops early (an abort, a failure) waits
+// are merged, once every division has cut them, by a division ahead of the
+// one that cut them last (qnvBlockMerge), so the region ends without a
+// meeting; a division that stops early (an abort, a failure) waits
 // for the others to stop, and after an abort every division goes on to the
 // furthest one. No exception leaves a region: each thread
 // records its error, the region completes, and the first error by thread
