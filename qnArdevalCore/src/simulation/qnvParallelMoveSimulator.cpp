@@ -2,6 +2,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/diagnostics/qnvMemoryFigures.h>
 #include <qnArdevalCore/simulation/qnvBlockMerge.h>
 #include <qnArdevalCore/simulation/qnvDivisionRendezvous.h>
 #include <qnArdevalCore/simulation/qnvRecordStamp.h>
@@ -358,6 +359,7 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
     std::unique_ptr<std::atomic<std::size_t>[]> finalCount(
         new std::atomic<std::size_t>[static_cast<std::size_t>(n)]);
     std::atomic<std::int32_t> stopped{0}, finished{0};
+    std::atomic<bool> memoryRead{false};
     std::int32_t team = 0;
     try
     {
@@ -365,6 +367,12 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
             [&](std::int32_t t)
             {
                 const qnvDivisionRendezvous::Scope meeting(rendezvous);
+                // The first division in reads the machine's memory figures
+                // while the others still wake up: the memory checks after
+                // their first moves then find a recent reading instead of
+                // each waiting for one.
+                if (!memoryRead.exchange(true, std::memory_order_relaxed))
+                    ReadRecentMemoryStatus();
                 const std::size_t own = static_cast<std::size_t>(t);
                 Division& division = m_divisions[own];
                 std::vector<qnvMoveSimulation::MoveResult>& mine = division.results;

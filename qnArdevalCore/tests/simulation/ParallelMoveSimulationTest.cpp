@@ -5,6 +5,7 @@
 #include "ToolTraceTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvMemoryFigures.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
@@ -1019,6 +1020,55 @@ TEST(ParallelMoveSimulation, AMoveWhoseRecordCannotBeMadeEndsTheRegionWithItsMes
                 std::abort(); // a hang
             EXPECT_EQ(expected, future.get());
             EXPECT_TRUE(results.empty());
+        }
+    }
+}
+
+// The figures of a machine short of memory, noting the last move cut when
+// they were first read.
+class ShortOfMemory final : public qnvMemoryFigures
+{
+public:
+    static constexpr int kUnread = -2;
+
+    bool QueryMemoryStatus(qnvMemoryStatus& status) const override
+    {
+        int unread = kUnread;
+        lastMoveAtFirstRead.compare_exchange_strong(unread, g_lastMove.load());
+        ++reads;
+        status = qnvMemoryStatus();
+        status.ullTotalPhys = status.ullTotalPageFile = 1000;
+        status.ullAvailPhys = status.ullAvailPageFile = 10;
+        return true;
+    }
+    bool QueryProcessCounters(qnvProcessMemoryCounters& counters) const override
+    {
+        counters = qnvProcessMemoryCounters();
+        return true;
+    }
+
+    mutable std::atomic<int> lastMoveAtFirstRead{kUnread};
+    mutable std::atomic<int> reads{0};
+};
+
+TEST(ParallelMoveSimulation, TheFiguresAreReadBeforeTheFirstCutAndEveryDivisionChecksThemAfterIt)
+{
+    for (int threads : {1, 2, 8})
+    {
+        SCOPED_TRACE(threads);
+        Program run;
+        ShortOfMemory figures;
+        const qnvMemoryFigures* previous = qnvMemoryFigures::Install(&figures);
+        const std::string text = ErrorText([&] { run.Parallel(threads, 64); });
+        qnvMemoryFigures::Install(previous);
+        EXPECT_EQ("Memory critically low.", text);
+        // Once as the region starts, then by each division's check after its first move.
+        EXPECT_EQ(threads + 1, figures.reads.load());
+        EXPECT_EQ(0, g_lastMove.load());
+        // With more divisions the others may cut while the first one reads.
+        if (threads == 1)
+        {
+            EXPECT_EQ(-1, figures.lastMoveAtFirstRead.load());
         }
     }
 }
