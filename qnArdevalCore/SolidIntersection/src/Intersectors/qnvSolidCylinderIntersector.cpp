@@ -57,19 +57,57 @@ struct qnvSolidCylinderIntersector::Scans
                 return;
         }
         SI::WithScanAxes(sc,
-                         [&](const auto& axes)
-                         {
-                             // The rows' nails as WriteFlatRow takes them.
-                             for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
-                             {
-                                 const float d = axes.Row(a) - cx;
-                                 const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
-                                 const std::pair<std::int32_t, std::int32_t> nails =
-                                     axes.NailsClosed(cy - s, cy + s, window);
-                                 if (nails.first <= nails.second)
-                                     SI::WriteFlatNails<S, B, C>(sc, z, a, nails.first, nails.second);
-                             }
-                         });
+                         [&](const auto& axes) { DiscRows<S, B, C>(sc, axes, cx, cy, z, rSquared, window); });
+    }
+
+    // The disc's rows, their nails as WriteFlatRow takes them: the field
+    // columns of four rows at a time as WalkDisc makes them (the same
+    // operations lane by lane), the rest one by one.
+    template <bool S, bool B, bool C, class Axes>
+    static void DiscRows(FieldScanner& sc, const Axes& axes, float cx, float cy, float z, float rSquared,
+                         const NailWindow& window)
+    {
+        const std::int32_t lowest = std::max(window.firstNail, 0);
+        const std::int32_t highest = std::min(window.lastNail, axes.columnCount - 1);
+        const auto write = [&](std::int32_t a, std::int32_t low, std::int32_t high)
+        {
+            const std::int32_t first = std::max(axes.FirstLocal(low), lowest);
+            const std::int32_t last = std::min(axes.LastLocal(high), highest);
+            if (first <= last)
+                SI::WriteFlatNails<S, B, C>(sc, z, a, first, last);
+        };
+        constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
+        const __m128 centre = _mm_set1_ps(cy), origin = _mm_set1_ps(axes.columnOrigin);
+        const __m128 inverse = _mm_set1_ps(axes.columnInverse);
+        const __m128 spacing = _mm_set1_ps(axes.rowSpacing), rowOrigin = _mm_set1_ps(axes.rowOrigin);
+        std::int32_t a = window.firstRow;
+        for (; std::int64_t(window.lastRow) - a >= kLanes - 1; a += kLanes)
+        {
+            const __m128i index = _mm_set_epi32(
+                axes.rowStep * (a + 3) + axes.rowOffset, axes.rowStep * (a + 2) + axes.rowOffset,
+                axes.rowStep * (a + 1) + axes.rowOffset, axes.rowStep * a + axes.rowOffset);
+            const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(index), spacing), rowOrigin);
+            const __m128 d = _mm_sub_ps(x, _mm_set1_ps(cx));
+            const __m128 s = _mm_sqrt_ps(
+                _mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(_mm_set1_ps(rSquared), _mm_mul_ps(d, d))));
+            const __m128 q0 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(centre, s), origin), inverse);
+            const __m128 q1 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(centre, s), origin), inverse);
+            alignas(16) std::int32_t bounds[2][kLanes];
+            _mm_store_si128(reinterpret_cast<__m128i*>(bounds[0]),
+                            SI::CeilIndices(_mm_sub_ps(q0, SI::IndexSlacks(q0))));
+            _mm_store_si128(reinterpret_cast<__m128i*>(bounds[1]),
+                            SI::FloorIndices(_mm_add_ps(q1, SI::IndexSlacks(q1))));
+            for (std::int32_t j = 0; j < kLanes; ++j)
+                write(a + j, bounds[0][j], bounds[1][j]);
+        }
+        for (; a <= window.lastRow; ++a)
+        {
+            const float d = axes.Row(a) - cx;
+            const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
+            const float q0 = (cy - s - axes.columnOrigin) * axes.columnInverse;
+            const float q1 = (cy + s - axes.columnOrigin) * axes.columnInverse;
+            write(a, SI::CeilIndexOf(q0 - SI::IndexSlack(q0)), SI::FloorIndexOf(q1 + SI::IndexSlack(q1)));
+        }
     }
 
     // The disc's rows as CutDisc makes them, their nails walked over the
