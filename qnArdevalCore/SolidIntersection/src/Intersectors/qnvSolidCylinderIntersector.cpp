@@ -471,18 +471,10 @@ struct qnvSolidCylinderIntersector::Scans
     [[gnu::always_inline]] static bool AxisRowsOf(FieldScanner& sc, const Axes axes,
                                                   const qnvSIMoveLine& line, Marks marks)
     {
-        const float r = line.radius;
-        const float x0 = line.start.x;
-        const bool forward = line.delta.y >= 0.0f;
-        const float h = forward ? line.start.y : line.end.y;
-        const float g = forward ? line.start.z : line.end.z;
-        const float l = forward ? line.end.y : line.start.y;
-        const float slope = forward ? line.slope : -line.slope;
-        const float sign = forward ? (slope >= 0.0f ? 1.0f : -1.0f) : (slope > 0.0f ? 1.0f : -1.0f);
-        const std::int32_t first = std::max(SI::FirstRowAt(sc, x0 - r), 0);
-        const std::int32_t last = std::min(SI::LastRowAt(sc, x0 + r), sc.rowCount - 1);
-        const float along = std::fabs(line.sinElevation) * slope;
-        const float rSquared = line.radiusSquared, sinE = line.sinElevation, cosE = line.cosElevation;
+        const AxisMove m(line);
+        const float h = m.h, g = m.g, slope = m.slope;
+        const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line);
+        const std::int32_t first = rows.first, last = rows.second;
         const std::int32_t lastColumn = axes.columnCount - 1;
         // Level, the height is g + 0 * (y - h - offset): g itself where the
         // product is a signed zero and g is not (g + -0 is g, -0 + +0 is not).
@@ -492,52 +484,58 @@ struct qnvSolidCylinderIntersector::Scans
         // The rows; a sloped move's group marks gathered over them (marks
         // not null), made once for runs of rows that touch the same groups,
         // its rows along X lowered in the scan where they allow.
-        const auto eachRow = [&](Marks marks) __attribute__((always_inline))
+        // Row a from its set-up as AxisRowSetUp makes it.
+        const auto oneRow = [&](Marks marks, std::int32_t a, const qnvSIScanShare::Row& set)
+            __attribute__((always_inline))
         {
-            for (std::int32_t a = first; a <= last; ++a)
+            const std::int32_t k0 = std::max(axes.FirstLocal(set.firstColumn), 0);
+            const std::int32_t k1 = std::min(axes.LastLocal(set.lastColumn), lastColumn);
+            if (k1 < k0)
+                return;
+            const float side = set.normal[0], tilt = set.normal[1], up = set.normal[2];
+            if constexpr (std::is_same<Marks, std::nullptr_t>::value)
             {
-                const float across = axes.Row(a) - x0;
-                const float w = std::sqrt(rSquared - across * across);
-                const std::int32_t k0 = std::max(axes.FirstColumn(h + sign * w), 0);
-                const std::int32_t k1 = std::min(axes.LastColumn(l + sign * w), lastColumn);
-                if (k1 < k0)
-                    continue;
-                float f = 1.0f, side = 0.0f;
-                if (sinE != 0.0f && across != 0.0f)
+                // A level move's.
+                if (set.oneHeight)
                 {
-                    f = w / (2.0f * std::fabs(across * sinE));
-                    side = across >= 0.0f ? -1.0f : 1.0f;
-                }
-                if constexpr (std::is_same<Marks, std::nullptr_t>::value)
-                {
-                    // A level move's.
-                    if (std::fabs(w) < kFiniteCoordinate)
-                    {
-                        SI::LevelRow flat{{{side, -f * along, f * cosE}}, g};
-                        SI::LowerRow<S, B, C>(sc, a, k0, k1, flat);
-                    }
-                    else
-                    {
-                        AxisRow row{{{side, -f * along, f * cosE}}, g, slope, h, sign * w};
-                        SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
-                    }
-                }
-                else if constexpr (std::is_same<Marks, SI::GatheredGroupMarks<S>*>::value)
-                {
-                    SI::GatheringMarks<AxisRow, S> marked{
-                        {{{side, -f * along, f * cosE}}, g, slope, h, sign * w}, marks};
-                    SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                    SI::LevelRow flat{{{side, tilt, up}}, g};
+                    SI::LowerRow<S, B, C>(sc, a, k0, k1, flat);
                 }
                 else
                 {
-                    AxisRow row{{{side, -f * along, f * cosE}}, g, slope, h, sign * w};
-                    if (!marks->Lower(a, k0, k1, row))
-                    {
-                        SI::GatheringMarks<AxisRow, S> marked{row, &marks->Marks()};
-                        SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
-                    }
+                    AxisRow row{{{side, tilt, up}}, g, slope, h, set.height};
+                    SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
                 }
             }
+            else if constexpr (std::is_same<Marks, SI::GatheredGroupMarks<S>*>::value)
+            {
+                SI::GatheringMarks<AxisRow, S> marked{{{{side, tilt, up}}, g, slope, h, set.height}, marks};
+                SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+            }
+            else
+            {
+                AxisRow row{{{side, tilt, up}}, g, slope, h, set.height};
+                if (!marks->Lower(a, k0, k1, row))
+                {
+                    SI::GatheringMarks<AxisRow, S> marked{row, &marks->Marks()};
+                    SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                }
+            }
+        };
+        // The rows' set-up four at a time, the same bits as one by one.
+        const auto eachRow = [&](Marks marks) __attribute__((always_inline))
+        {
+            constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
+            std::int32_t a = first;
+            for (; std::int64_t(last) - a >= kLanes - 1; a += kLanes)
+            {
+                qnvSIScanShare::Row rows[kLanes];
+                AxisRowsInLanes(sc, line, m, a, rows);
+                for (std::int32_t j = 0; j < kLanes; ++j)
+                    oneRow(marks, a + j, rows[j]);
+            }
+            for (; a <= last; ++a)
+                oneRow(marks, a, AxisRowSetUp(sc, line, m, a));
         };
         if constexpr (std::is_same<Marks, std::nullptr_t>::value)
         {
