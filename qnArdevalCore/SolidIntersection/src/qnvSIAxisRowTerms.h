@@ -189,28 +189,35 @@ inline void CylinderAxisRows(const FieldScanner& sc, const CylinderAxisMove& m, 
     }
 }
 
-// The field columns of a flat disc's row a (centre cx, cy), closed at the
-// rim as FirstIndexAt and LastIndexAt close them.
-inline void FlatDiscColumns(const FieldScanner& sc, float cx, float cy, float rSquared, std::int32_t a,
-                            std::int32_t& low, std::int32_t& high)
+// The field columns of a flat disc's row a (centre cx, cy) on the axes,
+// closed at the rim as FirstIndexAt and LastIndexAt close them.
+template <class Axes>
+void FlatDiscColumns(const Axes& axes, float cx, float cy, float rSquared, std::int32_t a, std::int32_t& low,
+                     std::int32_t& high)
 {
-    const float d = RowCoordinate(sc, a) - cx;
+    const float d = axes.Row(a) - cx;
     const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
-    low = FirstIndexAt((cy - s - sc.columnOrigin) * sc.columnInverseSpacing);
-    high = LastIndexAt((cy + s - sc.columnOrigin) * sc.columnInverseSpacing);
+    low = FirstIndexAt((cy - s - axes.columnOrigin) * axes.columnInverse);
+    high = LastIndexAt((cy + s - axes.columnOrigin) * axes.columnInverse);
 }
 
 // Rows a..a+3 as FlatDiscColumns makes them, lane by lane the same
 // operations: the first columns in low, the last in high.
-inline void FlatDiscColumnsInLanes(const FieldScanner& sc, float cx, float cy, float rSquared, std::int32_t a,
-                                   std::int32_t* low, std::int32_t* high)
+template <class Axes>
+void FlatDiscColumnsInLanes(const Axes& axes, float cx, float cy, float rSquared, std::int32_t a,
+                            std::int32_t* low, std::int32_t* high)
 {
-    const __m128 x = RowCoordinatesInLanes(sc, a);
+    const __m128 x = _mm_add_ps(
+        _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(
+                       axes.rowStep * a + axes.rowOffset, axes.rowStep * (a + 1) + axes.rowOffset,
+                       axes.rowStep * (a + 2) + axes.rowOffset, axes.rowStep * (a + 3) + axes.rowOffset)),
+                   _mm_set1_ps(axes.rowSpacing)),
+        _mm_set1_ps(axes.rowOrigin));
     const __m128 d = _mm_sub_ps(x, _mm_set1_ps(cx));
     const __m128 s =
         _mm_sqrt_ps(_mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(_mm_set1_ps(rSquared), _mm_mul_ps(d, d))));
-    const __m128 centre = _mm_set1_ps(cy), origin = _mm_set1_ps(sc.columnOrigin);
-    const __m128 inverse = _mm_set1_ps(sc.columnInverseSpacing);
+    const __m128 centre = _mm_set1_ps(cy), origin = _mm_set1_ps(axes.columnOrigin);
+    const __m128 inverse = _mm_set1_ps(axes.columnInverse);
     const __m128 q0 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(centre, s), origin), inverse);
     const __m128 q1 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(centre, s), origin), inverse);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(low), CeilIndices(_mm_sub_ps(q0, IndexSlacks(q0))));

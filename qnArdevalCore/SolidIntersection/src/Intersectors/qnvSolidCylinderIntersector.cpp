@@ -81,14 +81,14 @@ struct qnvSolidCylinderIntersector::Scans
         for (; std::int64_t(window.lastRow) - a >= kLanes - 1; a += kLanes)
         {
             std::int32_t low[kLanes], high[kLanes];
-            SI::FlatDiscColumnsInLanes(sc, cx, cy, rSquared, a, low, high);
+            SI::FlatDiscColumnsInLanes(axes, cx, cy, rSquared, a, low, high);
             for (std::int32_t j = 0; j < kLanes; ++j)
                 write(a + j, low[j], high[j]);
         }
         for (; a <= window.lastRow; ++a)
         {
             std::int32_t low, high;
-            SI::FlatDiscColumns(sc, cx, cy, rSquared, a, low, high);
+            SI::FlatDiscColumns(axes, cx, cy, rSquared, a, low, high);
             write(a, low, high);
         }
     }
@@ -102,11 +102,12 @@ struct qnvSolidCylinderIntersector::Scans
         std::int32_t columns[qnvSIScanShare::kMaxRows][2];
         const std::int32_t count = window.lastRow - window.firstRow + 1;
         constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
+        const SI::ScanAxes<false> axes(sc);
         std::int32_t i = 0;
         for (; i + kLanes <= count; i += kLanes)
         {
             std::int32_t low[kLanes], high[kLanes];
-            SI::FlatDiscColumnsInLanes(sc, cx, cy, rSquared, window.firstRow + i, low, high);
+            SI::FlatDiscColumnsInLanes(axes, cx, cy, rSquared, window.firstRow + i, low, high);
             for (std::int32_t j = 0; j < kLanes; ++j)
             {
                 columns[i + j][0] = low[j];
@@ -114,7 +115,7 @@ struct qnvSolidCylinderIntersector::Scans
             }
         }
         for (; i < count; ++i)
-            SI::FlatDiscColumns(sc, cx, cy, rSquared, window.firstRow + i, columns[i][0], columns[i][1]);
+            SI::FlatDiscColumns(axes, cx, cy, rSquared, window.firstRow + i, columns[i][0], columns[i][1]);
         return SI::WalkLevelColumns<MarkGroups>(sc, window.firstRow, columns, count, window, z);
     }
 

@@ -238,6 +238,7 @@ TEST(AxisRowTerms, AFlatDiscsRowColumnsFourAtATimeAsOneRowsBitForBit)
         SCOPED_TRACE(testing::Message() << "rows " << c.rowStep << " from " << c.rowOffset
                                         << ", columns from " << c.columnOrigin);
         const FieldScanner sc = Grid(c.rowStep, c.rowOffset, c.columnOrigin);
+        const SI::ScanAxes<true> axes(sc);
         for (int m = 0; m < 300; ++m)
         {
             const float r = 0.3f + 6.0f * unit(random);
@@ -247,11 +248,11 @@ TEST(AxisRowTerms, AFlatDiscsRowColumnsFourAtATimeAsOneRowsBitForBit)
             for (std::int32_t a = a0; a <= a1; ++a)
             {
                 std::int32_t low[4], high[4];
-                SI::FlatDiscColumnsInLanes(sc, cx, cy, r * r, a, low, high);
+                SI::FlatDiscColumnsInLanes(axes, cx, cy, r * r, a, low, high);
                 for (int i = 0; i < 4; ++i)
                 {
                     std::int32_t oneLow = 0, oneHigh = 0;
-                    SI::FlatDiscColumns(sc, cx, cy, r * r, a + i, oneLow, oneHigh);
+                    SI::FlatDiscColumns(axes, cx, cy, r * r, a + i, oneLow, oneHigh);
                     ASSERT_EQ(oneLow, low[i]) << "disc " << m << ", row " << a + i;
                     ASSERT_EQ(oneHigh, high[i]) << "disc " << m << ", row " << a + i;
                     ++rows;
