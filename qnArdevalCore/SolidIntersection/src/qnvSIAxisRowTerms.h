@@ -11,6 +11,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -101,6 +102,126 @@ template <class Axes>
                             _mm_div_ps(rq, _mm_set1_ps(m.cosE))));
     _mm_store_si128(reinterpret_cast<__m128i*>(out.c0), c0);
     _mm_store_si128(reinterpret_cast<__m128i*>(out.c1), c1);
+}
+// What every row of a flat end's move along the column axis shares: the
+// line's x (x0), the radius squared, the low and high ends' y (h, l) with
+// the sign of the half chord, the slope along the row (along) and the
+// elevation's sine and cosine.
+struct CylinderAxisMove
+{
+    float x0, rSquared, h, l, sign, along, sinE, cosE;
+};
+
+// Row a's set-up, the same on every division: the field columns the half
+// circles bound, the offset along the row, the normal, and whether the half
+// chord is finite (height = offset).
+inline qnvSIScanShare::Row CylinderAxisRow(const FieldScanner& sc, const CylinderAxisMove& m, std::int32_t a)
+{
+    qnvSIScanShare::Row row;
+    const float across = RowCoordinate(sc, a) - m.x0;
+    const float w = std::sqrt(m.rSquared - across * across);
+    row.firstColumn = CeilToIndex((m.h + m.sign * w - sc.columnOrigin) * sc.columnInverseSpacing);
+    row.lastColumn = FloorToIndex((m.l + m.sign * w - sc.columnOrigin) * sc.columnInverseSpacing);
+    float f = 1.0f, side = 0.0f;
+    if (m.sinE != 0.0f && across != 0.0f)
+    {
+        f = w / (2.0f * std::fabs(across * m.sinE));
+        side = across >= 0.0f ? -1.0f : 1.0f;
+    }
+    row.normal[0] = side;
+    row.normal[1] = -f * m.along;
+    row.normal[2] = f * m.cosE;
+    row.height = m.sign * w;
+    row.oneHeight = std::fabs(w) < 1e30f;
+    row.lowCap = row.highCap = 0.0f;
+    row.jointRanges = 0;
+    return row;
+}
+
+// Rows a..a+3 as CylinderAxisRow makes them, four at a time: the same IEEE
+// operations lane by lane, the indices rounded and clamped as CeilToIndex
+// and FloorToIndex do.
+inline void CylinderAxisRows(const FieldScanner& sc, const CylinderAxisMove& m, std::int32_t a,
+                             qnvSIScanShare::Row* rows)
+{
+    const __m128 x = RowCoordinatesInLanes(sc, a);
+    const __m128 across = _mm_sub_ps(x, _mm_set1_ps(m.x0));
+    const __m128 w = _mm_sqrt_ps(_mm_sub_ps(_mm_set1_ps(m.rSquared), _mm_mul_ps(across, across)));
+    const __m128 signW = _mm_mul_ps(_mm_set1_ps(m.sign), w);
+    const __m128 origin = _mm_set1_ps(sc.columnOrigin), inverse = _mm_set1_ps(sc.columnInverseSpacing);
+    alignas(16) std::int32_t columns[2][4];
+    alignas(16) float terms[4][4];
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(columns[0]),
+        CeilIndices(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.h), signW), origin), inverse)));
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(columns[1]),
+        FloorIndices(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.l), signW), origin), inverse)));
+    __m128 f = _mm_set1_ps(1.0f), side = _mm_setzero_ps();
+    if (m.sinE != 0.0f)
+    {
+        const __m128 tilted = _mm_cmpneq_ps(across, _mm_setzero_ps());
+        const __m128 absAcrossSin =
+            _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_mul_ps(across, _mm_set1_ps(m.sinE)));
+        f = SelectLanes(tilted, _mm_div_ps(w, _mm_mul_ps(_mm_set1_ps(2.0f), absAcrossSin)), f);
+        side = SelectLanes(
+            tilted,
+            SelectLanes(_mm_cmpge_ps(across, _mm_setzero_ps()), _mm_set1_ps(-1.0f), _mm_set1_ps(1.0f)), side);
+    }
+    _mm_store_ps(terms[0], side);
+    _mm_store_ps(terms[1], _mm_mul_ps(_mm_xor_ps(_mm_set1_ps(-0.0f), f), _mm_set1_ps(m.along)));
+    _mm_store_ps(terms[2], _mm_mul_ps(f, _mm_set1_ps(m.cosE)));
+    _mm_store_ps(terms[3], signW);
+    alignas(16) float widths[4];
+    _mm_store_ps(widths, w);
+    for (int i = 0; i < 4; ++i)
+    {
+        qnvSIScanShare::Row& row = rows[i];
+        row.firstColumn = columns[0][i];
+        row.lastColumn = columns[1][i];
+        row.normal[0] = terms[0][i];
+        row.normal[1] = terms[1][i];
+        row.normal[2] = terms[2][i];
+        row.height = terms[3][i];
+        row.oneHeight = std::fabs(widths[i]) < 1e30f;
+        row.lowCap = row.highCap = 0.0f;
+        row.jointRanges = 0;
+    }
+}
+
+// The field columns of a flat disc's row a (centre cx, cy) on the axes,
+// closed at the rim as FirstIndexAt and LastIndexAt close them.
+template <class Axes>
+void FlatDiscColumns(const Axes& axes, float cx, float cy, float rSquared, std::int32_t a, std::int32_t& low,
+                     std::int32_t& high)
+{
+    const float d = axes.Row(a) - cx;
+    const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
+    low = FirstIndexAt((cy - s - axes.columnOrigin) * axes.columnInverse);
+    high = LastIndexAt((cy + s - axes.columnOrigin) * axes.columnInverse);
+}
+
+// Rows a..a+3 as FlatDiscColumns makes them, lane by lane the same
+// operations: the first columns in low, the last in high.
+template <class Axes>
+void FlatDiscColumnsInLanes(const Axes& axes, float cx, float cy, float rSquared, std::int32_t a,
+                            std::int32_t* low, std::int32_t* high)
+{
+    const __m128 x = _mm_add_ps(
+        _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(
+                       axes.rowStep * a + axes.rowOffset, axes.rowStep * (a + 1) + axes.rowOffset,
+                       axes.rowStep * (a + 2) + axes.rowOffset, axes.rowStep * (a + 3) + axes.rowOffset)),
+                   _mm_set1_ps(axes.rowSpacing)),
+        _mm_set1_ps(axes.rowOrigin));
+    const __m128 d = _mm_sub_ps(x, _mm_set1_ps(cx));
+    const __m128 s =
+        _mm_sqrt_ps(_mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(_mm_set1_ps(rSquared), _mm_mul_ps(d, d))));
+    const __m128 centre = _mm_set1_ps(cy), origin = _mm_set1_ps(axes.columnOrigin);
+    const __m128 inverse = _mm_set1_ps(axes.columnInverse);
+    const __m128 q0 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(centre, s), origin), inverse);
+    const __m128 q1 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(centre, s), origin), inverse);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(low), CeilIndices(_mm_sub_ps(q0, IndexSlacks(q0))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(high), FloorIndices(_mm_add_ps(q1, IndexSlacks(q1))));
 }
 } // namespace SI
 } // namespace Ardeval

@@ -3,6 +3,7 @@
 #include "SolidIntersection/Intersectors/qnvSICylinderRowWriters.h"
 #include "SolidIntersection/Intersectors/qnvSIScanShare.h"
 
+#include "qnvSIAxisRowTerms.h"
 #include "qnvSIColumnWalk.h"
 #include "qnvSINailLowering.h"
 #include "qnvSIScanAxes.h"
@@ -57,19 +58,39 @@ struct qnvSolidCylinderIntersector::Scans
                 return;
         }
         SI::WithScanAxes(sc,
-                         [&](const auto& axes)
-                         {
-                             // The rows' nails as WriteFlatRow takes them.
-                             for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
-                             {
-                                 const float d = axes.Row(a) - cx;
-                                 const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
-                                 const std::pair<std::int32_t, std::int32_t> nails =
-                                     axes.NailsClosed(cy - s, cy + s, window);
-                                 if (nails.first <= nails.second)
-                                     SI::WriteFlatNails<S, B, C>(sc, z, a, nails.first, nails.second);
-                             }
-                         });
+                         [&](const auto& axes) { DiscRows<S, B, C>(sc, axes, cx, cy, z, rSquared, window); });
+    }
+
+    // The disc's rows, their nails as WriteFlatRow takes them, the field
+    // columns four rows at a time where there are four.
+    template <bool S, bool B, bool C, class Axes>
+    static void DiscRows(FieldScanner& sc, const Axes& axes, float cx, float cy, float z, float rSquared,
+                         const NailWindow& window)
+    {
+        const std::int32_t lowest = std::max(window.firstNail, 0);
+        const std::int32_t highest = std::min(window.lastNail, axes.columnCount - 1);
+        const auto write = [&](std::int32_t a, std::int32_t low, std::int32_t high)
+        {
+            const std::int32_t first = std::max(axes.FirstLocal(low), lowest);
+            const std::int32_t last = std::min(axes.LastLocal(high), highest);
+            if (first <= last)
+                SI::WriteFlatNails<S, B, C>(sc, z, a, first, last);
+        };
+        constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
+        std::int32_t a = window.firstRow;
+        for (; std::int64_t(window.lastRow) - a >= kLanes - 1; a += kLanes)
+        {
+            std::int32_t low[kLanes], high[kLanes];
+            SI::FlatDiscColumnsInLanes(axes, cx, cy, rSquared, a, low, high);
+            for (std::int32_t j = 0; j < kLanes; ++j)
+                write(a + j, low[j], high[j]);
+        }
+        for (; a <= window.lastRow; ++a)
+        {
+            std::int32_t low, high;
+            SI::FlatDiscColumns(axes, cx, cy, rSquared, a, low, high);
+            write(a, low, high);
+        }
     }
 
     // The disc's rows as CutDisc makes them, their nails walked over the
@@ -81,39 +102,20 @@ struct qnvSolidCylinderIntersector::Scans
         std::int32_t columns[qnvSIScanShare::kMaxRows][2];
         const std::int32_t count = window.lastRow - window.firstRow + 1;
         constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
+        const SI::ScanAxes<false> axes(sc);
         std::int32_t i = 0;
-        // Four rows at a time, the same operations lane by lane.
-        const __m128 centre = _mm_set1_ps(cy), origin = _mm_set1_ps(sc.columnOrigin);
-        const __m128 inverse = _mm_set1_ps(sc.columnInverseSpacing);
         for (; i + kLanes <= count; i += kLanes)
         {
-            const std::int32_t a = window.firstRow + i;
-            const __m128 x = SI::RowCoordinatesInLanes(sc, a);
-            const __m128 d = _mm_sub_ps(x, _mm_set1_ps(cx));
-            const __m128 s = _mm_sqrt_ps(
-                _mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(_mm_set1_ps(rSquared), _mm_mul_ps(d, d))));
-            const __m128 q0 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(centre, s), origin), inverse);
-            const __m128 q1 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(centre, s), origin), inverse);
-            alignas(16) std::int32_t bounds[2][kLanes];
-            _mm_store_si128(reinterpret_cast<__m128i*>(bounds[0]),
-                            SI::CeilIndices(_mm_sub_ps(q0, SI::IndexSlacks(q0))));
-            _mm_store_si128(reinterpret_cast<__m128i*>(bounds[1]),
-                            SI::FloorIndices(_mm_add_ps(q1, SI::IndexSlacks(q1))));
+            std::int32_t low[kLanes], high[kLanes];
+            SI::FlatDiscColumnsInLanes(axes, cx, cy, rSquared, window.firstRow + i, low, high);
             for (std::int32_t j = 0; j < kLanes; ++j)
             {
-                columns[i + j][0] = bounds[0][j];
-                columns[i + j][1] = bounds[1][j];
+                columns[i + j][0] = low[j];
+                columns[i + j][1] = high[j];
             }
         }
         for (; i < count; ++i)
-        {
-            const float x = SI::RowCoordinate(sc, window.firstRow + i);
-            const float d = x - cx;
-            const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
-            // As RowNails closes them.
-            columns[i][0] = SI::FirstIndexAt((cy - s - sc.columnOrigin) * sc.columnInverseSpacing);
-            columns[i][1] = SI::LastIndexAt((cy + s - sc.columnOrigin) * sc.columnInverseSpacing);
-        }
+            SI::FlatDiscColumns(axes, cx, cy, rSquared, window.firstRow + i, columns[i][0], columns[i][1]);
         return SI::WalkLevelColumns<MarkGroups>(sc, window.firstRow, columns, count, window, z);
     }
 
@@ -251,7 +253,8 @@ struct qnvSolidCylinderIntersector::Scans
               h(forward ? line.start.y : line.end.y), g(forward ? line.start.z : line.end.z),
               l(forward ? line.end.y : line.start.y), slope(forward ? line.slope : -line.slope),
               sign(forward ? (slope >= 0.0f ? 1.0f : -1.0f) : (slope > 0.0f ? 1.0f : -1.0f)),
-              along(std::fabs(line.sinElevation) * slope)
+              along(std::fabs(line.sinElevation) * slope),
+              terms{x0, line.radiusSquared, h, l, sign, along, line.sinElevation, line.cosElevation}
         {
         }
 
@@ -264,6 +267,7 @@ struct qnvSolidCylinderIntersector::Scans
         float slope;
         float sign;
         float along;
+        SI::CylinderAxisMove terms;
     };
 
     static std::pair<std::int32_t, std::int32_t> AxisRows(const FieldScanner& sc, const qnvSIMoveLine& line)
@@ -276,28 +280,10 @@ struct qnvSolidCylinderIntersector::Scans
     // Row a's set-up, the same on every division: the field columns the
     // half circles bound, the offset along the row, the normal, and
     // whether the half chord is finite (height = offset).
-    static qnvSIScanShare::Row AxisRowSetUp(const FieldScanner& sc, const qnvSIMoveLine& line,
-                                            const AxisMove& m, std::int32_t a)
+    static qnvSIScanShare::Row AxisRowSetUp(const FieldScanner& sc, const qnvSIMoveLine&, const AxisMove& m,
+                                            std::int32_t a)
     {
-        qnvSIScanShare::Row row;
-        const float across = SI::RowCoordinate(sc, a) - m.x0;
-        const float w = std::sqrt(line.radiusSquared - across * across);
-        row.firstColumn = SI::CeilToIndex((m.h + m.sign * w - sc.columnOrigin) * sc.columnInverseSpacing);
-        row.lastColumn = SI::FloorToIndex((m.l + m.sign * w - sc.columnOrigin) * sc.columnInverseSpacing);
-        float f = 1.0f, side = 0.0f;
-        if (line.sinElevation != 0.0f && across != 0.0f)
-        {
-            f = w / (2.0f * std::fabs(across * line.sinElevation));
-            side = across >= 0.0f ? -1.0f : 1.0f;
-        }
-        row.normal[0] = side;
-        row.normal[1] = -f * m.along;
-        row.normal[2] = f * line.cosElevation;
-        row.height = m.sign * w;
-        row.oneHeight = std::fabs(w) < kFiniteCoordinate;
-        row.lowCap = row.highCap = 0.0f;
-        row.jointRanges = 0;
-        return row;
+        return SI::CylinderAxisRow(sc, m.terms, a);
     }
 
     // The division's part of row a: its own nails.
@@ -320,56 +306,11 @@ struct qnvSolidCylinderIntersector::Scans
         SI::LowerRow<S, B, C>(sc, a, k0, k1, shape);
     }
 
-    // Rows a..a+3 as AxisRowSetUp makes them, four at a time: the same
-    // IEEE operations lane by lane, the indices rounded and clamped as
-    // CeilToIndex and FloorToIndex do.
-    static void AxisRowsInLanes(const FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m,
+    // Rows a..a+3 as AxisRowSetUp makes them, four at a time.
+    static void AxisRowsInLanes(const FieldScanner& sc, const qnvSIMoveLine&, const AxisMove& m,
                                 std::int32_t a, qnvSIScanShare::Row* rows)
     {
-        const __m128 x = SI::RowCoordinatesInLanes(sc, a);
-        const __m128 across = _mm_sub_ps(x, _mm_set1_ps(m.x0));
-        const __m128 w = _mm_sqrt_ps(_mm_sub_ps(_mm_set1_ps(line.radiusSquared), _mm_mul_ps(across, across)));
-        const __m128 signW = _mm_mul_ps(_mm_set1_ps(m.sign), w);
-        const __m128 origin = _mm_set1_ps(sc.columnOrigin), inverse = _mm_set1_ps(sc.columnInverseSpacing);
-        alignas(16) std::int32_t columns[2][4];
-        alignas(16) float terms[4][4];
-        _mm_store_si128(
-            reinterpret_cast<__m128i*>(columns[0]),
-            SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.h), signW), origin), inverse)));
-        _mm_store_si128(
-            reinterpret_cast<__m128i*>(columns[1]),
-            SI::FloorIndices(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.l), signW), origin), inverse)));
-        __m128 f = _mm_set1_ps(1.0f), side = _mm_setzero_ps();
-        if (line.sinElevation != 0.0f)
-        {
-            const __m128 tilted = _mm_cmpneq_ps(across, _mm_setzero_ps());
-            const __m128 absAcrossSin =
-                _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_mul_ps(across, _mm_set1_ps(line.sinElevation)));
-            f = SI::SelectLanes(tilted, _mm_div_ps(w, _mm_mul_ps(_mm_set1_ps(2.0f), absAcrossSin)), f);
-            side = SI::SelectLanes(tilted,
-                                   SI::SelectLanes(_mm_cmpge_ps(across, _mm_setzero_ps()), _mm_set1_ps(-1.0f),
-                                                   _mm_set1_ps(1.0f)),
-                                   side);
-        }
-        _mm_store_ps(terms[0], side);
-        _mm_store_ps(terms[1], _mm_mul_ps(_mm_xor_ps(_mm_set1_ps(-0.0f), f), _mm_set1_ps(m.along)));
-        _mm_store_ps(terms[2], _mm_mul_ps(f, _mm_set1_ps(line.cosElevation)));
-        _mm_store_ps(terms[3], signW);
-        alignas(16) float widths[4];
-        _mm_store_ps(widths, w);
-        for (int i = 0; i < 4; ++i)
-        {
-            qnvSIScanShare::Row& row = rows[i];
-            row.firstColumn = columns[0][i];
-            row.lastColumn = columns[1][i];
-            row.normal[0] = terms[0][i];
-            row.normal[1] = terms[1][i];
-            row.normal[2] = terms[2][i];
-            row.height = terms[3][i];
-            row.oneHeight = std::fabs(widths[i]) < kFiniteCoordinate;
-            row.lowCap = row.highCap = 0.0f;
-            row.jointRanges = 0;
-        }
+        SI::CylinderAxisRows(sc, m.terms, a, rows);
     }
 
     // Block b of the shared set-up.
@@ -433,18 +374,10 @@ struct qnvSolidCylinderIntersector::Scans
     [[gnu::always_inline]] static bool AxisRowsOf(FieldScanner& sc, const Axes axes,
                                                   const qnvSIMoveLine& line, Marks marks)
     {
-        const float r = line.radius;
-        const float x0 = line.start.x;
-        const bool forward = line.delta.y >= 0.0f;
-        const float h = forward ? line.start.y : line.end.y;
-        const float g = forward ? line.start.z : line.end.z;
-        const float l = forward ? line.end.y : line.start.y;
-        const float slope = forward ? line.slope : -line.slope;
-        const float sign = forward ? (slope >= 0.0f ? 1.0f : -1.0f) : (slope > 0.0f ? 1.0f : -1.0f);
-        const std::int32_t first = std::max(SI::FirstRowAt(sc, x0 - r), 0);
-        const std::int32_t last = std::min(SI::LastRowAt(sc, x0 + r), sc.rowCount - 1);
-        const float along = std::fabs(line.sinElevation) * slope;
-        const float rSquared = line.radiusSquared, sinE = line.sinElevation, cosE = line.cosElevation;
+        const AxisMove m(line);
+        const float h = m.h, g = m.g, slope = m.slope;
+        const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line);
+        const std::int32_t first = rows.first, last = rows.second;
         const std::int32_t lastColumn = axes.columnCount - 1;
         // Level, the height is g + 0 * (y - h - offset): g itself where the
         // product is a signed zero and g is not (g + -0 is g, -0 + +0 is not).
@@ -454,52 +387,58 @@ struct qnvSolidCylinderIntersector::Scans
         // The rows; a sloped move's group marks gathered over them (marks
         // not null), made once for runs of rows that touch the same groups,
         // its rows along X lowered in the scan where they allow.
-        const auto eachRow = [&](Marks marks) __attribute__((always_inline))
+        // Row a from its set-up as AxisRowSetUp makes it.
+        const auto oneRow = [&](Marks marks, std::int32_t a, const qnvSIScanShare::Row& set)
+            __attribute__((always_inline))
         {
-            for (std::int32_t a = first; a <= last; ++a)
+            const std::int32_t k0 = std::max(axes.FirstLocal(set.firstColumn), 0);
+            const std::int32_t k1 = std::min(axes.LastLocal(set.lastColumn), lastColumn);
+            if (k1 < k0)
+                return;
+            const float side = set.normal[0], tilt = set.normal[1], up = set.normal[2];
+            if constexpr (std::is_same<Marks, std::nullptr_t>::value)
             {
-                const float across = axes.Row(a) - x0;
-                const float w = std::sqrt(rSquared - across * across);
-                const std::int32_t k0 = std::max(axes.FirstColumn(h + sign * w), 0);
-                const std::int32_t k1 = std::min(axes.LastColumn(l + sign * w), lastColumn);
-                if (k1 < k0)
-                    continue;
-                float f = 1.0f, side = 0.0f;
-                if (sinE != 0.0f && across != 0.0f)
+                // A level move's.
+                if (set.oneHeight)
                 {
-                    f = w / (2.0f * std::fabs(across * sinE));
-                    side = across >= 0.0f ? -1.0f : 1.0f;
-                }
-                if constexpr (std::is_same<Marks, std::nullptr_t>::value)
-                {
-                    // A level move's.
-                    if (std::fabs(w) < kFiniteCoordinate)
-                    {
-                        SI::LevelRow flat{{{side, -f * along, f * cosE}}, g};
-                        SI::LowerRow<S, B, C>(sc, a, k0, k1, flat);
-                    }
-                    else
-                    {
-                        AxisRow row{{{side, -f * along, f * cosE}}, g, slope, h, sign * w};
-                        SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
-                    }
-                }
-                else if constexpr (std::is_same<Marks, SI::GatheredGroupMarks<S>*>::value)
-                {
-                    SI::GatheringMarks<AxisRow, S> marked{
-                        {{{side, -f * along, f * cosE}}, g, slope, h, sign * w}, marks};
-                    SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                    SI::LevelRow flat{{{side, tilt, up}}, g};
+                    SI::LowerRow<S, B, C>(sc, a, k0, k1, flat);
                 }
                 else
                 {
-                    AxisRow row{{{side, -f * along, f * cosE}}, g, slope, h, sign * w};
-                    if (!marks->Lower(a, k0, k1, row))
-                    {
-                        SI::GatheringMarks<AxisRow, S> marked{row, &marks->Marks()};
-                        SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
-                    }
+                    AxisRow row{{{side, tilt, up}}, g, slope, h, set.height};
+                    SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
                 }
             }
+            else if constexpr (std::is_same<Marks, SI::GatheredGroupMarks<S>*>::value)
+            {
+                SI::GatheringMarks<AxisRow, S> marked{{{{side, tilt, up}}, g, slope, h, set.height}, marks};
+                SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+            }
+            else
+            {
+                AxisRow row{{{side, tilt, up}}, g, slope, h, set.height};
+                if (!marks->Lower(a, k0, k1, row))
+                {
+                    SI::GatheringMarks<AxisRow, S> marked{row, &marks->Marks()};
+                    SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                }
+            }
+        };
+        // The rows' set-up four at a time, the same bits as one by one.
+        const auto eachRow = [&](Marks marks) __attribute__((always_inline))
+        {
+            constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
+            std::int32_t a = first;
+            for (; std::int64_t(last) - a >= kLanes - 1; a += kLanes)
+            {
+                qnvSIScanShare::Row rows[kLanes];
+                AxisRowsInLanes(sc, line, m, a, rows);
+                for (std::int32_t j = 0; j < kLanes; ++j)
+                    oneRow(marks, a + j, rows[j]);
+            }
+            for (; a <= last; ++a)
+                oneRow(marks, a, AxisRowSetUp(sc, line, m, a));
         };
         if constexpr (std::is_same<Marks, std::nullptr_t>::value)
         {
