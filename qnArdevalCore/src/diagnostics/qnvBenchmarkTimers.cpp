@@ -118,6 +118,9 @@ void PrintProfileReport()
     std::lock_guard<std::mutex> lock(ProfileMutex);
     const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
     const bool console = settings->m_ProfilingOnConsole.value;
+    // Every run's end asks: with neither output the report is not made.
+    if (!console && !settings->m_ShowDebugMessages.value)
+        return;
     std::ostringstream text;
     text << "Profile:\n";
     for (const ProfileMap::value_type& entry : table)

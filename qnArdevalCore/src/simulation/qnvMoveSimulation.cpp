@@ -615,7 +615,8 @@ std::uint32_t MoveFlagsFromResult(const MoveResult& result)
 void SetMoveFlagsFromResults(qnvMoveList& moves, std::int32_t first, const std::vector<MoveResult>& results)
 {
     for (std::size_t i = 0; i < results.size(); ++i)
-        moves.GetMoveUnsafe(first + static_cast<std::int32_t>(i)).SetFlags(MoveFlagsFromResult(results[i]));
+        moves.GetMoveUnsafe(first + static_cast<std::int32_t>(i))
+            .SetFlagsInTurn(MoveFlagsFromResult(results[i]));
 }
 
 InterleavingRecords& MoveSimulationRecords::Get(const FieldInterleaving& interleaving)

@@ -160,6 +160,20 @@ TEST_F(TimerTest, ReportIsSilentWithoutTheSettings)
     EXPECT_EQ(1, GetProfileEntry("Ardeval::qnvEngine::Draw").Calls);
 }
 
+// Either output alone makes the report: the log without the console lines.
+TEST_F(TimerTest, ReportIsLoggedWithDebugMessagesAlone)
+{
+    UseSettings("ProfilingOnConsole=0\nShowDebugMessages=1\n");
+    AddProfileSample("Ardeval::qnvEngine::Draw", 0.5);
+    DebugCapture log;
+    CoutCapture out;
+    PrintProfileReport();
+    EXPECT_EQ("", out.Text());
+    EXPECT_NE(std::string::npos,
+              log.Text().find("):\t Profile:\n     0.5 s, 1 Calls     Ardeval::qnvEngine::Draw\n"))
+        << log.Text();
+}
+
 struct DurationCase
 {
     const char* ini;

@@ -4,6 +4,7 @@
 #include "ToolTraceTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
+#include <qnArdevalCore/simulation/qnvMoveList.h>
 #include <qnArdevalCore/simulation/qnvMoveSimulation.h>
 #include <qnArdevalCore/stock/qnSweepBBoxMove.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -141,6 +142,30 @@ TEST(MoveSimulation, ResultWordsAndMoveFlags)
     EXPECT_EQ(10.0f, result.changedBox.max.x);
     // Stored: bit 0 from bit 2, bits 8 and 9 from bits 4 and 5.
     EXPECT_EQ(1u | 256u | 512u, ms::MoveFlagsFromResult(result));
+}
+
+// A run's flags replace each of its moves' words from the first index on, in
+// the stored layout; the moves before and after keep theirs.
+TEST(MoveSimulation, RunFlagsReplaceTheRunsMovesWords)
+{
+    qnvMoveList moves;
+    for (int i = 0; i < 6; ++i)
+    {
+        qnvAdditionalMoveParameters parameters;
+        parameters.sequenceNumber = i;
+        moves.AppendMove(qnvGeneralLinearToolTrace(tracetest::At(0, 0, 0), tracetest::At(float(i + 1), 0, 0)),
+                         parameters);
+        moves.GetMoveUnsafe(i).SetFlags(0xffffffffu);
+    }
+    std::vector<ms::MoveResult> results(3);
+    results[0].flags = 1u << 2;
+    results[1].flags = 1u << 1;
+    results[2].flags = 0x1f8u;
+    ms::SetMoveFlagsFromResults(moves, 2, results);
+    // Bits 2, 1 and 3 go to 0, 1 and 2; 4 and 5 to 8 and 9; 6 to 8 to 16 to 18.
+    const std::uint32_t expected[6] = {0xffffffffu, 0xffffffffu, 0x1u, 0x2u, 0x70304u, 0xffffffffu};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(expected[i], moves.GetMoveUnsafe(i).GetFlags()) << "move " << i;
 }
 
 TEST(MoveSimulation, NegativeMoveNumberRefusedBeforeAnyCallback)

@@ -100,6 +100,10 @@ public:
 
     std::uint32_t GetFlags() const { return m_flags.load(); }
     void SetFlags(std::uint32_t flags) { m_flags.store(flags); }
+    // For a run's moves, flagged one after the other once the threads that
+    // read them are done: a release store, which does not wait for the line
+    // as the exchange of a sequentially consistent store does.
+    void SetFlagsInTurn(std::uint32_t flags) { m_flags.store(flags, std::memory_order_release); }
     // Sets the used mark by an atomic OR when neither mark is set; whether it did.
     bool MarkUsed();
     // The cache's page bookkeeping: used becomes kept, by one atomic exclusive-or.
