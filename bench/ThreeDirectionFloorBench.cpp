@@ -18,6 +18,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/simulation/qnvRunTimeline.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
 
@@ -364,6 +365,48 @@ int Only()
     return text != nullptr ? std::atoi(text) : 0;
 }
 
+// With FLOOR_TIMELINE set, the last three-direction run's marks (only in a
+// build with QN_RUN_TIMELINE): per thread its entry, cut, end and faults, in
+// us after the fork, and the master's phases.
+void PrintTimeline(int threads, std::int64_t before, std::int64_t after)
+{
+    if (std::getenv("FLOOR_TIMELINE") == nullptr)
+        return;
+    namespace rt = Ardeval::runtimeline;
+    const rt::Record& r = rt::Get();
+    const std::int64_t* m = r.master;
+    const auto us = [](std::int64_t ns) { return double(ns) * 1e-3; };
+    const std::int64_t fork = m[rt::kFork];
+    std::printf("timeline: call->iterate %.1f, iterate->fork %.1f, join->leave %.1f, ended: flush %.1f, "
+                "rest %.1f, leave->call end %.1f (us)\n",
+                us(m[rt::kIterateEnter] - before), us(fork - m[rt::kIterateEnter]),
+                us(m[rt::kIterateLeave] - m[rt::kJoin]), us(m[rt::kEndedFlushed] - m[rt::kEndedEnter]),
+                us(m[rt::kEndRunLeave] - m[rt::kEndedFlushed]), us(after - m[rt::kEndRunLeave]));
+    std::printf("timeline: region fork->join %.1f us\n", us(m[rt::kJoin] - fork));
+    for (int t = 0; t < threads && t < rt::kThreads; ++t)
+    {
+        const rt::ThreadRecord& o = r.threads[t];
+        std::printf("  t%d in %.1f prepared %.1f cutEnd %.1f leaveEnd %.1f released %.1f faults %lld | moves "
+                    "0:%.1f 1:%.1f 10:%.1f 500:%.1f 999:%.1f\n",
+                    t, us(o.at[rt::kEnter] - fork), us(o.at[rt::kPrepared] - fork), us(o.at[rt::kCut] - fork),
+                    us(o.at[rt::kLeaveEnd] - fork), us(o.at[rt::kReleased] - fork),
+                    (long long)(o.faultsOut - o.faultsIn), us(o.moveDone[0] - fork), us(o.moveDone[1] - fork),
+                    us(o.moveDone[10] - fork), us(o.moveDone[500] - fork), us(o.moveDone[999] - fork));
+    }
+    if (const char* file = std::getenv("FLOOR_TIMELINE_MOVES"))
+        if (FILE* f = std::fopen(file, "w"))
+        {
+            for (int i = 0; i < 1000 && i < rt::kMoves; ++i)
+            {
+                std::fprintf(f, "%d", i);
+                for (int t = 0; t < threads && t < rt::kThreads; ++t)
+                    std::fprintf(f, " %.1f", us(r.threads[t].moveDone[i] - fork));
+                std::fprintf(f, "\n");
+            }
+            std::fclose(f);
+        }
+}
+
 // The three sides alternating; the floor checked against the engine's nails.
 void BM_ThreeDirectionFloor(benchmark::State& state)
 {
@@ -384,8 +427,10 @@ void BM_ThreeDirectionFloor(benchmark::State& state)
             {
                 three.NewStock();
                 const double faults = MinorFaults();
+                const std::int64_t before = Ardeval::runtimeline::Now();
                 threeMs.push_back(Milliseconds([&] { three.CutBuffered(moves); }));
                 threeFaults.push_back(MinorFaults() - faults);
+                PrintTimeline(threads, before, Ardeval::runtimeline::Now());
             }
             if (only == 0 || only == 3)
             {

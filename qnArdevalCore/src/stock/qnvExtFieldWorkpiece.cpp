@@ -28,6 +28,9 @@ template class InterleavedIntersectionStructures<qnvExtFieldIntersectionStructur
 
 namespace
 {
+// Waking a team from a passive wait takes 0.1 to 0.4 ms here.
+constexpr std::int64_t kExtFinishInTurnBelowNs = 150000;
+
 const qnvEngineDebug& Settings()
 {
     return *qnvEngineDebug::GetInstance();
@@ -494,7 +497,9 @@ bool qnvExtFieldWorkpiece::FlushPendingCuts()
     bool changed = qnvWorkpiece::FlushPendingCuts();
     // The divisions own disjoint nails: their buffered cuts are finished side
     // by side, each kind and direction after the one before as in a serial flush.
-    changed = m_extFieldStructures->FinishDivisionsInParallel() || changed;
+    // The stock's own structures seldom hold anything at a run's end: below
+    // kExtFinishInTurnBelowNs they finish on this thread instead of waking a team.
+    changed = m_extFieldStructures->FinishDivisionsInParallel(kExtFinishInTurnBelowNs) || changed;
     changed = m_extFieldStructures->FinishSingle() || changed;
     ForEachActiveSurface(
         [&](qnvListSurface& surface)

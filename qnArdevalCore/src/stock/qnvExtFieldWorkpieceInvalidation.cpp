@@ -8,6 +8,13 @@
 
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <vector>
+
 namespace Ardeval
 {
 namespace
@@ -100,32 +107,70 @@ void qnvExtFieldWorkpiece::MarkNailGroupsChanged(const std::vector<Box>& boxes)
     if (boxes.empty())
         return;
     // Each direction's rectangles once; their nails once for the structures
-    // that share the first one's axes.
-    std::vector<std::array<float, 4>> rectangles(boxes.size());
-    std::vector<qnvNailRectangle> nails(boxes.size());
+    // that share the first one's axes. The structures are handed out here in
+    // their order, then marked side by side: each writes its own groups only.
+    struct Marked
+    {
+        qnvNailGroupField2d<AirGroup>* groups;
+        int direction;
+        bool byNails;
+    };
+    std::vector<Marked> marked;
+    std::vector<std::array<float, 4>> rectangles[3];
+    std::vector<qnvNailRectangle> nails[3];
     const qnvNailGroupLayout* shared = nullptr;
-    int direction = -1;
     ForEachNailGroupStructure(
         [&](qnvIntersectionStructure& structure, int d)
         {
             qnvNailGroupField2d<AirGroup>& groups = structure.GetNailGroups();
-            if (d != direction)
+            if (rectangles[d].empty())
             {
                 const int u = (d + 1) % 3, v = (d + 2) % 3;
+                rectangles[d].resize(boxes.size());
+                nails[d].resize(boxes.size());
                 for (std::size_t k = 0; k < boxes.size(); ++k)
-                    rectangles[k] = {Component(boxes[k].min, u), Component(boxes[k].min, v),
-                                     Component(boxes[k].max, u), Component(boxes[k].max, v)};
+                    rectangles[d][k] = {Component(boxes[k].min, u), Component(boxes[k].min, v),
+                                        Component(boxes[k].max, u), Component(boxes[k].max, v)};
                 shared = &groups.GetLayout();
                 for (std::size_t k = 0; k < boxes.size(); ++k)
-                    nails[k] = GetNailRectangle(*shared, rectangles[k][0], rectangles[k][1], rectangles[k][2],
-                                                rectangles[k][3]);
-                direction = d;
+                    nails[d][k] = GetNailRectangle(*shared, rectangles[d][k][0], rectangles[d][k][1],
+                                                   rectangles[d][k][2], rectangles[d][k][3]);
             }
-            if (SharesNailRectangles(groups.GetLayout(), *shared))
-                groups.MarkRectanglesChanged(nails.data(), nails.size());
-            else
-                groups.MarkRectanglesChanged(rectangles.data(), rectangles.size());
+            marked.push_back({&groups, d, SharesNailRectangles(groups.GetLayout(), *shared)});
         });
+    const auto mark = [&](const Marked& m)
+    {
+        if (m.byNails)
+            m.groups->MarkRectanglesChanged(nails[m.direction].data(), boxes.size());
+        else
+            m.groups->MarkRectanglesChanged(rectangles[m.direction].data(), boxes.size());
+    };
+    // A run's boxes on the divisions' structures: after the region, on its threads.
+    const int threads = static_cast<int>(
+        std::min<std::size_t>(GetSurface(2).GetIntersectionStructures().GetDivisionCount(), marked.size()));
+    const int count = static_cast<int>(marked.size());
+    if (threads < 2 || boxes.size() < kParallelMarkBoxes || omp_in_parallel())
+    {
+        for (const Marked& m : marked)
+            mark(m);
+        return;
+    }
+    std::vector<std::exception_ptr> errors(marked.size());
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+    for (int k = 0; k < count; ++k)
+    {
+        try
+        {
+            mark(marked[static_cast<std::size_t>(k)]);
+        }
+        catch (...)
+        {
+            errors[static_cast<std::size_t>(k)] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
 }
 
 void qnvExtFieldWorkpiece::InvalidateAll()

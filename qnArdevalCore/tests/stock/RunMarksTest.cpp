@@ -340,6 +340,42 @@ TEST(RunMarks, ThreeDirectionNailGroupsOfManyBoxesAreThoseOfEach)
     }
 }
 
+// Runs of boxes below, at and above the count marked on the divisions'
+// threads, each against its boxes marked one by one.
+TEST(RunMarks, ThreeDirectionNailGroupsOfRunsOfEveryLengthAreThoseOfEach)
+{
+    const std::size_t parallel = qnvExtFieldWorkpiece::kParallelMarkBoxes;
+    for (const std::uint64_t divisions : {std::uint64_t(2), std::uint64_t(5)})
+        for (const std::size_t count : {std::size_t(1), parallel - 1, parallel, 3 * parallel})
+        {
+            SCOPED_TRACE(testing::Message() << divisions << " divisions, " << count << " boxes");
+            std::vector<qnvFieldWorkpiece::Box> boxes;
+            for (unsigned seed = 20u; boxes.size() < count; ++seed)
+            {
+                const std::vector<qnvFieldWorkpiece::Box> more = Boxes(20.0f, 16.0f, seed);
+                boxes.insert(boxes.end(), more.begin(), more.end());
+            }
+            boxes.resize(count);
+            auto each = ThreeDirectionStock(divisions), run = ThreeDirectionStock(divisions);
+            for (qnvExtFieldWorkpiece* stock : {each.get(), run.get()})
+                ForEachGroups(*stock, [](qnvNailGroupField2d<AirGroup>& groups) { ClearMarks(groups); });
+            for (const qnvFieldWorkpiece::Box& box : boxes)
+                each->MarkNailGroupsChanged(box);
+            run->MarkNailGroupsChanged(boxes);
+            std::vector<std::vector<bool>> expected, actual;
+            ForEachGroups(*each,
+                          [&](qnvNailGroupField2d<AirGroup>& groups) { expected.push_back(Marks(groups)); });
+            ForEachGroups(*run,
+                          [&](qnvNailGroupField2d<AirGroup>& groups) { actual.push_back(Marks(groups)); });
+            EXPECT_EQ(3 * (divisions + 1), expected.size());
+            EXPECT_EQ(expected, actual);
+            bool any = false;
+            for (const std::vector<bool>& marks : actual)
+                any = any || std::find(marks.begin(), marks.end(), true) != marks.end();
+            EXPECT_TRUE(any);
+        }
+}
+
 // The marks a run gathers are made also when a move of the run fails.
 TEST(RunMarks, GatheredMarksSurviveAFailure)
 {

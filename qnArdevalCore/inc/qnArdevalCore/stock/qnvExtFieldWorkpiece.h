@@ -264,7 +264,10 @@ public:
     // groups as box by box).
     void InvalidateRegionLeavingNailGroups(const Box& box);
     void MarkNailGroupsChanged(const Box& box);
+    // The same for every box; with this many boxes or more on a stock of
+    // divisions, the structures are marked on the divisions' threads.
     void MarkNailGroupsChanged(const std::vector<Box>& boxes);
+    static constexpr std::size_t kParallelMarkBoxes = 64;
     // Whether a whole-grid heal (HealAll or the healing pass) has run on the
     // stock; atomic because the refinement's background thread reads it.
     bool IsHealed() const { return m_healed.load(std::memory_order_acquire); }
