@@ -91,7 +91,10 @@ void qnvHeightField2d::Init(const Scaling& x, const Scaling& y, float baseHeight
     try
     {
         misc::ReserveOnHugePages(m_elements, static_cast<std::size_t>(count));
-        m_elements.resize(static_cast<std::size_t>(count));
+        // Copies of one new element: the values of building each element,
+        // at about half the work.
+        const qnvSurfaceElement fresh;
+        m_elements.assign(static_cast<std::size_t>(count), fresh);
     }
     catch (const std::bad_alloc&)
     {

@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace height_field_nail_pages_test
 {
@@ -111,6 +113,46 @@ TEST(HeightFieldNailPages, ASmallFieldAndAnEmptyOneStayAsBefore)
         const Ardeval::qnvSurfaceElement none;
         for (const Ardeval::qnvSurfaceElement& nail : field.GetElements())
             ASSERT_EQ(nail.height, none.height);
+    }
+}
+// Every member of every nail of a new grid holds a new element's value, also
+// where the field held written nails before; the grid's counts and base are
+// the new ones.
+bool SameAsNew(const Ardeval::qnvSurfaceElement& e, const Ardeval::qnvSurfaceElement& none)
+{
+    const Ardeval::qnvVertexData& v = e.vertexData;
+    const Ardeval::qnvVertexData& n = none.vertexData;
+    return std::memcmp(&e.height, &none.height, sizeof e.height) == 0 && v.deviation == n.deviation &&
+           std::memcmp(v.normal, n.normal, sizeof v.normal) == 0 && v.stamp == n.stamp &&
+           v.chunkId == n.chunkId && v.flag0 == n.flag0 && v.flag1 == n.flag1 && v.flag2 == n.flag2 &&
+           v.auxId == n.auxId && e.GetUserValue() == none.GetUserValue();
+}
+
+TEST(HeightFieldNailPages, EveryMemberOfEveryNewNailIsANewElements)
+{
+    const Ardeval::qnvSurfaceElement none;
+    ASSERT_EQ(none.height, -2147483648.0f);
+    ASSERT_EQ(none.vertexData.flag1, 1);
+    struct Case
+    {
+        std::int32_t nx, ny;
+    };
+    Ardeval::qnvHeightField2d field;
+    float base = 1.0f;
+    for (const Case c : {Case{700, 900}, Case{5, 3}, Case{700, 900}, Case{1201, 1001}})
+    {
+        field.Init(Scaling(c.nx, 0.1f, 0.1f * float(c.nx - 1), 0.0f),
+                   Scaling(c.ny, 0.1f, 0.1f * float(c.ny - 1), 0.0f), base);
+        EXPECT_EQ(field.GetCountX(), c.nx);
+        EXPECT_EQ(field.GetCountY(), c.ny);
+        EXPECT_EQ(field.GetBaseHeight(), base);
+        std::vector<Ardeval::qnvSurfaceElement>& nails = field.GetElements();
+        ASSERT_EQ(nails.size(), std::size_t(c.nx) * std::size_t(c.ny));
+        for (std::size_t k = 0; k < nails.size(); ++k)
+            ASSERT_TRUE(SameAsNew(nails[k], none)) << c.nx << " x " << c.ny << " nail " << k;
+        // Written nails, every byte, for the next Init to replace.
+        std::memset(static_cast<void*>(nails.data()), 0x5a, nails.size() * sizeof(nails[0]));
+        base += 2.0f;
     }
 }
 } // namespace height_field_nail_pages_test
