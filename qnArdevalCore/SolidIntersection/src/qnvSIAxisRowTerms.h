@@ -73,12 +73,7 @@ template <class Axes>
 [[gnu::always_inline]] inline void SphereAxisRows(const Axes& axes, const SphereAxisMove& m, std::int32_t a,
                                                   SphereAxisRowLanes& out)
 {
-    const __m128 x = _mm_add_ps(
-        _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(
-                       axes.rowStep * a + axes.rowOffset, axes.rowStep * (a + 1) + axes.rowOffset,
-                       axes.rowStep * (a + 2) + axes.rowOffset, axes.rowStep * (a + 3) + axes.rowOffset)),
-                   _mm_set1_ps(axes.rowSpacing)),
-        _mm_set1_ps(axes.rowOrigin));
+    const __m128 x = RowCoordinatesInLanes(axes, a);
     const __m128 origin = _mm_set1_ps(axes.columnOrigin), inverse = _mm_set1_ps(axes.columnInverse);
     const __m128 d = _mm_sub_ps(x, _mm_set1_ps(m.cA));
     const __m128 q =
@@ -207,12 +202,7 @@ template <class Axes>
 void FlatDiscColumnsInLanes(const Axes& axes, float cx, float cy, float rSquared, std::int32_t a,
                             std::int32_t* low, std::int32_t* high)
 {
-    const __m128 x = _mm_add_ps(
-        _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(
-                       axes.rowStep * a + axes.rowOffset, axes.rowStep * (a + 1) + axes.rowOffset,
-                       axes.rowStep * (a + 2) + axes.rowOffset, axes.rowStep * (a + 3) + axes.rowOffset)),
-                   _mm_set1_ps(axes.rowSpacing)),
-        _mm_set1_ps(axes.rowOrigin));
+    const __m128 x = RowCoordinatesInLanes(axes, a);
     const __m128 d = _mm_sub_ps(x, _mm_set1_ps(cx));
     const __m128 s =
         _mm_sqrt_ps(_mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(_mm_set1_ps(rSquared), _mm_mul_ps(d, d))));
