@@ -26,6 +26,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace run_marks_test
@@ -318,6 +319,26 @@ TEST(RunMarks, SubVolumesOfManyBoxesAreThoseOfEach)
     ExpectSameState(StateOf(*reference), StateOf(*none));
 }
 
+namespace
+{
+// Every structure's marks of a three-direction stock after the boxes are
+// marked one by one, and of another after they are marked as one run.
+std::pair<std::vector<std::vector<bool>>, std::vector<std::vector<bool>>>
+MarksBoxByBoxAndAsARun(std::uint64_t divisions, const std::vector<qnvFieldWorkpiece::Box>& boxes)
+{
+    auto each = ThreeDirectionStock(divisions), run = ThreeDirectionStock(divisions);
+    for (qnvExtFieldWorkpiece* stock : {each.get(), run.get()})
+        ForEachGroups(*stock, [](qnvNailGroupField2d<AirGroup>& groups) { ClearMarks(groups); });
+    for (const qnvFieldWorkpiece::Box& box : boxes)
+        each->MarkNailGroupsChanged(box);
+    run->MarkNailGroupsChanged(boxes);
+    std::vector<std::vector<bool>> expected, actual;
+    ForEachGroups(*each, [&](qnvNailGroupField2d<AirGroup>& groups) { expected.push_back(Marks(groups)); });
+    ForEachGroups(*run, [&](qnvNailGroupField2d<AirGroup>& groups) { actual.push_back(Marks(groups)); });
+    return {expected, actual};
+}
+} // namespace
+
 TEST(RunMarks, ThreeDirectionNailGroupsOfManyBoxesAreThoseOfEach)
 {
     for (const std::uint64_t divisions : {std::uint64_t(1), std::uint64_t(3), std::uint64_t(8)})
@@ -325,16 +346,7 @@ TEST(RunMarks, ThreeDirectionNailGroupsOfManyBoxesAreThoseOfEach)
         SCOPED_TRACE(divisions);
         const std::vector<qnvFieldWorkpiece::Box> boxes =
             Boxes(20.0f, 16.0f, static_cast<unsigned>(divisions));
-        auto each = ThreeDirectionStock(divisions), run = ThreeDirectionStock(divisions);
-        for (qnvExtFieldWorkpiece* stock : {each.get(), run.get()})
-            ForEachGroups(*stock, [](qnvNailGroupField2d<AirGroup>& groups) { ClearMarks(groups); });
-        for (const qnvFieldWorkpiece::Box& box : boxes)
-            each->MarkNailGroupsChanged(box);
-        run->MarkNailGroupsChanged(boxes);
-        std::vector<std::vector<bool>> expected, actual;
-        ForEachGroups(*each,
-                      [&](qnvNailGroupField2d<AirGroup>& groups) { expected.push_back(Marks(groups)); });
-        ForEachGroups(*run, [&](qnvNailGroupField2d<AirGroup>& groups) { actual.push_back(Marks(groups)); });
+        const auto [expected, actual] = MarksBoxByBoxAndAsARun(divisions, boxes);
         EXPECT_EQ(divisions > 1 ? 3 * (divisions + 1) : 3u, expected.size());
         EXPECT_EQ(expected, actual);
     }
@@ -356,17 +368,7 @@ TEST(RunMarks, ThreeDirectionNailGroupsOfRunsOfEveryLengthAreThoseOfEach)
                 boxes.insert(boxes.end(), more.begin(), more.end());
             }
             boxes.resize(count);
-            auto each = ThreeDirectionStock(divisions), run = ThreeDirectionStock(divisions);
-            for (qnvExtFieldWorkpiece* stock : {each.get(), run.get()})
-                ForEachGroups(*stock, [](qnvNailGroupField2d<AirGroup>& groups) { ClearMarks(groups); });
-            for (const qnvFieldWorkpiece::Box& box : boxes)
-                each->MarkNailGroupsChanged(box);
-            run->MarkNailGroupsChanged(boxes);
-            std::vector<std::vector<bool>> expected, actual;
-            ForEachGroups(*each,
-                          [&](qnvNailGroupField2d<AirGroup>& groups) { expected.push_back(Marks(groups)); });
-            ForEachGroups(*run,
-                          [&](qnvNailGroupField2d<AirGroup>& groups) { actual.push_back(Marks(groups)); });
+            const auto [expected, actual] = MarksBoxByBoxAndAsARun(divisions, boxes);
             EXPECT_EQ(3 * (divisions + 1), expected.size());
             EXPECT_EQ(expected, actual);
             bool any = false;
