@@ -35,7 +35,8 @@ inline __m128 SelectLanes(__m128 mask, __m128 a, __m128 b)
 }
 // The coordinates of the scanner's rows a..a+3, lane by lane as the scanner
 // computes one row's (a scanner or its axes copy).
-template <class Axes> [[gnu::always_inline]] inline __m128 RowCoordinatesInLanes(const Axes& sc, std::int32_t a)
+template <class Axes>
+[[gnu::always_inline]] inline __m128 RowCoordinatesInLanes(const Axes& sc, std::int32_t a)
 {
     return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(
                                      sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
