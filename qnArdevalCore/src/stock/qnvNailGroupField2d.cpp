@@ -427,6 +427,8 @@ std::uint64_t ThreadTag()
 // beyond kMaxBytes.
 class HeightGroupSpares
 {
+    static_assert(std::is_trivially_copyable_v<HeightGroup>, "kept arrays are reset by copies");
+
 public:
     static HeightGroupSpares& Get()
     {
@@ -450,7 +452,14 @@ public:
             m_bytes -= Bytes(groups);
             m_entries.erase(std::next(it).base());
         }
-        std::fill(groups.begin(), groups.end(), HeightGroup());
+        // Four new groups at a time: a store per member and group costs several times as much.
+        const HeightGroup fresh[4];
+        HeightGroup* const data = groups.data();
+        const std::size_t count4 = groups.size() / 4 * 4;
+        for (std::size_t k = 0; k < count4; k += 4)
+            std::memcpy(static_cast<void*>(data + k), fresh, sizeof fresh);
+        for (std::size_t k = count4; k < groups.size(); ++k)
+            data[k] = HeightGroup();
         return true;
     }
 

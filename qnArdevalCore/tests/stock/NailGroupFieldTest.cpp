@@ -416,7 +416,7 @@ TEST(NailGroupField, GoneHeightGroupArraysServeLaterFieldsOfTheirSizeAndThreadAs
 {
     using Groups = qnvNailGroupField2d<HeightGroup>;
     const bool heldBefore = Ardeval::qnvNailSlabStore::IsReserveHeld();
-    qnvHeightField2d field = Flat(40, 30, 5.0f);
+    qnvHeightField2d field = Flat(50, 30, 5.0f);
     const std::size_t before = Groups::GetSpareArrayCount();
     {
         // Not kept without the reserve's hold.
@@ -430,9 +430,10 @@ TEST(NailGroupField, GoneHeightGroupArraysServeLaterFieldsOfTheirSizeAndThreadAs
     const HeightGroup* first = nullptr;
     {
         Groups gone(Layout(field), &field, 0.0f);
-        ASSERT_EQ(12u, gone.GetGroupCount());
+        // 5 x 3 groups: not a multiple of four.
+        ASSERT_EQ(15u, gone.GetGroupCount());
         for (int gj = 0; gj < 3; ++gj)
-            for (int gi = 0; gi < 4; ++gi)
+            for (int gi = 0; gi < 5; ++gi)
                 EXPECT_EQ(5.0f, gone.GetCurrentGroup(gi, gj).highest);
         first = &gone.GetGroup(0, 0);
     }
@@ -457,7 +458,7 @@ TEST(NailGroupField, GoneHeightGroupArraysServeLaterFieldsOfTheirSizeAndThreadAs
         EXPECT_EQ(first, &later.GetGroup(0, 0)) << "the gone field's array";
         EXPECT_EQ(before + 2, Groups::GetSpareArrayCount());
         for (int gj = 0; gj < 3; ++gj)
-            for (int gi = 0; gi < 4; ++gi)
+            for (int gi = 0; gi < 5; ++gi)
             {
                 const HeightGroup& g = later.GetGroup(gi, gj);
                 EXPECT_TRUE(g.changed && g.highest == 0.0f && g.lowest == 0.0f) << gi << ", " << gj;
