@@ -5,14 +5,18 @@
 #include <qnArdevalCore/stock/qnvGridIndex.h>
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
 #include <qnArdevalCore/stock/qnvIndexRectangleUnion.h>
+#include <qnArdevalCore/stock/qnvNailSlabStore.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <misc/qnException.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <mutex>
 #include <type_traits>
 
 namespace Ardeval
@@ -403,6 +407,146 @@ std::pair<float, float> GetOrientedBoxHeightRange(const qnvPreparedOrientedBox& 
     return std::make_pair(lower, BoxEnd(p, corner, false, box.max.z));
 }
 
+// ---------------------------------------------------------------- spare height groups
+
+namespace
+{
+std::uint64_t ThreadTag()
+{
+    static std::atomic<std::uint64_t> last{0};
+    thread_local std::uint64_t tag = 0;
+    if (tag == 0)
+        tag = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    return tag;
+}
+
+// The height-group arrays of gone fields, for later fields of the same size
+// on the thread that built them: a new stock's divisions would otherwise
+// fault fresh pages in every run, where a freed array went back to the
+// system. Kept only while the nail slabs' reserve is held; the oldest go
+// beyond kMaxBytes.
+class HeightGroupSpares
+{
+    static_assert(std::is_trivially_copyable_v<HeightGroup>, "kept arrays are reset by copies");
+
+public:
+    static HeightGroupSpares& Get()
+    {
+        // Never destroyed: fields of static objects may go during exit.
+        static HeightGroupSpares* spares = new HeightGroupSpares();
+        return *spares;
+    }
+
+    // A kept array of `count` groups built by this thread into `groups`,
+    // every group as a new one; false when there is none.
+    bool Take(std::size_t count, std::uint64_t thread, std::vector<HeightGroup>& groups)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            auto it = m_entries.rbegin();
+            while (it != m_entries.rend() && (it->thread != thread || it->groups.size() != count))
+                ++it;
+            if (it == m_entries.rend())
+                return false;
+            groups.swap(it->groups);
+            m_bytes -= Bytes(groups);
+            m_entries.erase(std::next(it).base());
+        }
+        // Four new groups at a time: a store per member and group costs several times as much.
+        const HeightGroup fresh[4];
+        HeightGroup* const data = groups.data();
+        const std::size_t count4 = groups.size() / 4 * 4;
+        for (std::size_t k = 0; k < count4; k += 4)
+            std::memcpy(static_cast<void*>(data + k), fresh, sizeof fresh);
+        for (std::size_t k = count4; k < groups.size(); ++k)
+            data[k] = HeightGroup();
+        return true;
+    }
+
+    // Keeps the array, or leaves it to its owner to free when the reserve is
+    // not held or there is no room. The hold is read under the lock, so that
+    // a drain after the last hold's going finds whatever was kept before.
+    void Keep(std::vector<HeightGroup>& groups, std::uint64_t thread) noexcept
+    {
+        const std::uint64_t bytes = Bytes(groups);
+        if (!m_drained || groups.empty() || bytes > kMaxBytes)
+            return;
+        std::vector<Entry> gone;
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            if (!qnvNailSlabStore::IsReserveHeld())
+                return;
+            std::size_t oldest = 0;
+            std::uint64_t left = m_bytes;
+            while (left + bytes > kMaxBytes)
+                left -= Bytes(m_entries[oldest++].groups);
+            try
+            {
+                m_entries.reserve(m_entries.size() + 1);
+                gone.reserve(oldest);
+            }
+            catch (...)
+            {
+                return;
+            }
+            std::move(m_entries.begin(), m_entries.begin() + std::ptrdiff_t(oldest),
+                      std::back_inserter(gone));
+            m_entries.erase(m_entries.begin(), m_entries.begin() + std::ptrdiff_t(oldest));
+            m_bytes = left + bytes;
+            m_entries.emplace_back();
+            m_entries.back().thread = thread;
+            m_entries.back().groups.swap(groups);
+        }
+    }
+
+    void Drain() noexcept
+    {
+        std::vector<Entry> gone;
+        const std::lock_guard<std::mutex> hold(m_lock);
+        gone.swap(m_entries);
+        m_bytes = 0;
+    }
+
+    std::size_t Count()
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_entries.size();
+    }
+
+private:
+    struct Entry
+    {
+        std::uint64_t thread = 0;
+        std::vector<HeightGroup> groups;
+    };
+
+    static constexpr std::uint64_t kMaxBytes = std::uint64_t(32) << 20;
+
+    static std::uint64_t Bytes(const std::vector<HeightGroup>& groups)
+    {
+        return std::uint64_t(groups.capacity()) * sizeof(HeightGroup);
+    }
+
+    HeightGroupSpares()
+    {
+        try
+        {
+            qnvNailSlabStore::AddReserveDrain([] { HeightGroupSpares::Get().Drain(); });
+            m_drained = true;
+        }
+        catch (...)
+        {
+            // Not drained with the reserve: nothing is kept.
+        }
+    }
+
+    std::mutex m_lock;
+    std::vector<Entry> m_entries;
+    std::uint64_t m_bytes = 0;
+    bool m_drained = false;
+};
+} // namespace
+
 // ---------------------------------------------------------------- 2D field
 
 template <typename Group> struct qnvNailGroupField2d<Group>::BoxRanges
@@ -420,7 +564,16 @@ qnvNailGroupField2d<Group>::qnvNailGroupField2d(const qnvNailGroupLayout& layout
                                                 float baseOffset)
     : m_layout(layout), m_baseOffset(baseOffset), m_source(source), m_rowLength(layout.first.count)
 {
-    m_groups.resize(static_cast<std::size_t>(layout.groupsPerRow) * static_cast<std::size_t>(layout.groupsPerColumn));
+    const std::size_t count =
+        static_cast<std::size_t>(layout.groupsPerRow) * static_cast<std::size_t>(layout.groupsPerColumn);
+    bool taken = false;
+    if constexpr (std::is_same_v<Group, HeightGroup>)
+    {
+        m_builder = ThreadTag();
+        taken = HeightGroupSpares::Get().Take(count, m_builder, m_groups);
+    }
+    if (!taken)
+        m_groups.resize(count);
     if (PrintMemorySizes())
         QNV_LOG_LINE(L"Allocating nailgroup with " << layout.groupsPerRow << L" x " << layout.groupsPerColumn
                                                    << L" groups = " << GetContentBytes() << L" bytes");
@@ -430,6 +583,15 @@ template <typename Group> qnvNailGroupField2d<Group>::~qnvNailGroupField2d()
 {
     if (PrintMemorySizes())
         QNV_LOG_LINE(L"Freeing nailgroup with " << GetContentBytes() << L" bytes");
+    if constexpr (std::is_same_v<Group, HeightGroup>)
+        HeightGroupSpares::Get().Keep(m_groups, m_builder);
+}
+
+template <typename Group> std::size_t qnvNailGroupField2d<Group>::GetSpareArrayCount()
+{
+    if constexpr (std::is_same_v<Group, HeightGroup>)
+        return HeightGroupSpares::Get().Count();
+    return 0;
 }
 
 template <typename Group> std::uint64_t qnvNailGroupField2d<Group>::GetContentBytes() const

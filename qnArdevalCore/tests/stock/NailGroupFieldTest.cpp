@@ -7,6 +7,8 @@
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+#include <qnArdevalCore/stock/qnvNailSlabReserveHold.h>
+#include <qnArdevalCore/stock/qnvNailSlabStore.h>
 #include <qnArdevalCore/turning/qnvRotationalField.h>
 
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -407,6 +410,68 @@ TEST(NailGroupField, MarksAreHonouredOnceAndOnlyByReads)
     for (int gj = 0; gj < 2; ++gj)
         for (int gi = 0; gi < 2; ++gi)
             EXPECT_TRUE(groups.GetGroup(gi, gj).changed);
+}
+
+TEST(NailGroupField, GoneHeightGroupArraysServeLaterFieldsOfTheirSizeAndThreadAsNew)
+{
+    using Groups = qnvNailGroupField2d<HeightGroup>;
+    const bool heldBefore = Ardeval::qnvNailSlabStore::IsReserveHeld();
+    qnvHeightField2d field = Flat(50, 30, 5.0f);
+    const std::size_t before = Groups::GetSpareArrayCount();
+    {
+        // Not kept without the reserve's hold.
+        if (!heldBefore)
+        {
+            Groups notKept(Layout(field), &field, 0.0f);
+        }
+        EXPECT_EQ(before, Groups::GetSpareArrayCount());
+    }
+    Ardeval::qnvNailSlabReserveHold hold;
+    const HeightGroup* first = nullptr;
+    {
+        Groups gone(Layout(field), &field, 0.0f);
+        // 5 x 3 groups: not a multiple of four.
+        ASSERT_EQ(15u, gone.GetGroupCount());
+        for (int gj = 0; gj < 3; ++gj)
+            for (int gi = 0; gi < 5; ++gi)
+                EXPECT_EQ(5.0f, gone.GetCurrentGroup(gi, gj).highest);
+        first = &gone.GetGroup(0, 0);
+    }
+    EXPECT_EQ(before + 1, Groups::GetSpareArrayCount());
+    {
+        // Another size and another thread build their own.
+        Groups wider(Layout(field, 1, 0, 5, 10), &field, 0.0f);
+        EXPECT_EQ(before + 1, Groups::GetSpareArrayCount());
+        std::thread(
+            [&]
+            {
+                Groups elsewhere(Layout(field), &field, 0.0f);
+                EXPECT_NE(first, &elsewhere.GetGroup(0, 0));
+                EXPECT_EQ(before + 1, Groups::GetSpareArrayCount());
+            })
+            .join();
+        EXPECT_EQ(before + 2, Groups::GetSpareArrayCount());
+    }
+    EXPECT_EQ(before + 3, Groups::GetSpareArrayCount());
+    {
+        Groups later(Layout(field), &field, 0.0f);
+        EXPECT_EQ(first, &later.GetGroup(0, 0)) << "the gone field's array";
+        EXPECT_EQ(before + 2, Groups::GetSpareArrayCount());
+        for (int gj = 0; gj < 3; ++gj)
+            for (int gi = 0; gi < 5; ++gi)
+            {
+                const HeightGroup& g = later.GetGroup(gi, gj);
+                EXPECT_TRUE(g.changed && g.highest == 0.0f && g.lowest == 0.0f) << gi << ", " << gj;
+            }
+        field.At(12, 25).height = 7.0f;
+        EXPECT_EQ(7.0f, later.GetCurrentGroup(1, 2).highest);
+        EXPECT_EQ(5.0f, later.GetCurrentGroup(0, 2).highest);
+    }
+    hold.Drop();
+    if (!heldBefore)
+    {
+        EXPECT_EQ(0u, Groups::GetSpareArrayCount()) << "the last hold's going frees them";
+    }
 }
 
 TEST(NailGroupField, GroupRangesUseFloorDivision)

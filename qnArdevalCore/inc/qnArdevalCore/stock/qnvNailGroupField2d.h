@@ -187,9 +187,14 @@ public:
     };
 
     // Every group starts empty and changed. Logs the allocation when both
-    // "PrintMemorySizes" and "ShowDebugMessages" are on.
+    // "PrintMemorySizes" and "ShowDebugMessages" are on. A height-group field
+    // takes the array of a gone one of its size that its thread built, and
+    // leaves its own for later ones while the nail slabs' reserve is held
+    // (qnvNailSlabStore::HoldReserve); the last hold's going frees them.
     qnvNailGroupField2d(const qnvNailGroupLayout& layout, Source* source, float baseOffset);
     ~qnvNailGroupField2d();
+    // The arrays kept so (0 for the other kinds).
+    static std::size_t GetSpareArrayCount();
     qnvNailGroupField2d(const qnvNailGroupField2d&) = delete;
     qnvNailGroupField2d& operator=(const qnvNailGroupField2d&) = delete;
 
@@ -285,6 +290,8 @@ private:
     std::vector<Group> m_groups;
     Source* m_source;
     std::int32_t m_rowLength;
+    // The thread that built the field (its array's first toucher).
+    std::uint64_t m_builder = 0;
 };
 
 // The one-dimensional form over a line of nails: group g covers nails
