@@ -338,18 +338,6 @@ struct HasPlanarHeights : std::bool_constant<HasIndexHeights<Shape>::value ||
                                              (HasBlockHeights<Shape>::value && HasPlanarWord<Shape>::value)>
 {
 };
-// Whether a block-heights shape's four heights are FourOfTerms of
-// FourTerms(y) (kColumnTerms), the terms depending on the column's
-// coordinate and the shape's TermKey alone: the rows of a scan with the
-// same key then share them, taken once.
-template <class Shape, class = void> struct HasColumnTerms : std::false_type
-{
-};
-template <class Shape>
-struct HasColumnTerms<Shape, std::void_t<decltype(Shape::kColumnTerms)>>
-    : std::bool_constant<Shape::kColumnTerms && HasBlockHeights<Shape>::value>
-{
-};
 // Nails per block of heights taken ahead.
 constexpr std::int32_t kHeightBlock = 128;
 // A block's count of heights rounded up to whole vectors of four, so that
@@ -1121,34 +1109,11 @@ private:
         qnvSurfaceElement* const row = m_elements + (m_rowStep * a + m_rowOffset);
         ChangedNails tally;
         bool passedOver = false;
-        const auto walk = [&](auto& heights) __attribute__((always_inline))
-        {
-            if (m_flag.IsConstant())
-                Walk<false>(row, first, last, heights, writer, tops, tally, passedOver);
-            else
-                Walk<true>(row, first, last, heights, writer, tops, tally, passedOver);
-        };
-#if defined(__SSE2__)
-        if constexpr (HasColumnTerms<Shape>::value)
-        {
-            if (HoldTerms(shape, first, last))
-            {
-                TermHeights<Shape> heights(shape, m_columnStep, m_columnOffset, m_columnSpacing,
-                                           m_columnOrigin, m_terms, m_termsFirst);
-                walk(heights);
-            }
-            else
-            {
-                RowHeights<Shape> heights = HeightsOf(shape, first, lowest);
-                walk(heights);
-            }
-        }
+        RowHeights<Shape> heights = HeightsOf(shape, first, lowest);
+        if (m_flag.IsConstant())
+            Walk<false>(row, first, last, heights, writer, tops, tally, passedOver);
         else
-#endif
-        {
-            RowHeights<Shape> heights = HeightsOf(shape, first, lowest);
-            walk(heights);
-        }
+            Walk<true>(row, first, last, heights, writer, tops, tally, passedOver);
         if (tops != nullptr)
             *misses = passedOver ? 0 : std::uint8_t(*misses + 1);
         m_changedNails += tally.count;
@@ -1294,7 +1259,7 @@ private:
         }
 #endif
 
-    protected:
+    private:
         // The column index counts up in 32 bits without a wrap, as its products do.
         std::uint32_t ColumnOf(std::int32_t k) const
         {
@@ -1309,33 +1274,6 @@ private:
         __m128i m_lanes, m_four, m_column;
 #endif
     };
-#if defined(__SSE2__)
-    // Block heights four at a time from the scan's column terms (terms[0]
-    // nail first's), the shape adding its own part: the same expressions as
-    // from the coordinates, so the same bits.
-    template <class Shape> class TermHeights : public RowHeights<Shape, HeightKind::Block>
-    {
-    public:
-        TermHeights(const Shape& shape, std::int32_t columnStep, std::int32_t columnOffset, float spacing,
-                    float origin, const float* terms, std::int32_t first)
-            : RowHeights<Shape, HeightKind::Block>(shape, columnStep, columnOffset, spacing, origin),
-              m_terms(terms), m_first(first)
-        {
-        }
-        void Seek(std::int32_t k) { m_at = m_terms + (k - m_first); }
-        __m128 Next()
-        {
-            const __m128 t = _mm_loadu_ps(m_at);
-            m_at += 4;
-            return AtLeastBottom(this->m_shape.FourOfTerms(t));
-        }
-
-    private:
-        const float* m_terms;
-        std::int32_t m_first;
-        const float* m_at = nullptr;
-    };
-#endif
     // One height for the row, at least the bottom (as the nail loop takes it).
     template <class Shape> class RowHeights<Shape, HeightKind::One>
     {
@@ -1645,43 +1583,6 @@ private:
     }
 #endif
 
-#if defined(__SSE2__)
-    // Whether the scan's column terms hold nails first..last under the
-    // shape's key, taken where they do not (false: too many).
-    template <class Shape> bool HoldTerms(const Shape& shape, std::int32_t first, std::int32_t last)
-    {
-        const float key = shape.TermKey();
-        std::uint32_t bits;
-        std::memcpy(&bits, &key, sizeof bits);
-        if (m_termsHeld && bits == m_termsKey && m_termsFirst <= first && last <= m_termsLast)
-            return true;
-        // A margin each side, for the next rows' ends.
-        const std::int32_t from = std::max(first - kTermMargin, 0);
-        const std::int32_t to = std::min({last + kTermMargin, m_columnCount - 1, from + kTermColumns - 1});
-        if (to < last)
-            return false;
-        // The coordinates as RowHeights' Next makes them.
-        const std::uint32_t step = std::uint32_t(m_columnStep);
-        __m128i column = _mm_add_epi32(
-            _mm_set1_epi32(std::int32_t(step * std::uint32_t(from) + std::uint32_t(m_columnOffset))),
-            StepLanes(step));
-        const __m128i four = FourSteps(step);
-        const __m128 spacings = _mm_set1_ps(m_columnSpacing), origins = _mm_set1_ps(m_columnOrigin);
-        const std::int32_t lanes = WholeLanes(to - from + 1);
-        for (std::int32_t j = 0; j < lanes; j += 4)
-        {
-            const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(column), spacings), origins);
-            _mm_store_ps(m_terms + j, shape.FourTerms(y));
-            column = _mm_add_epi32(column, four);
-        }
-        m_termsHeld = true;
-        m_termsKey = bits;
-        m_termsFirst = from;
-        m_termsLast = to;
-        return true;
-    }
-#endif
-
     FieldScanner& m_sc;
     GatheredGroupMarks<true> m_marks;
     const ChangedNailFlag m_flag;
@@ -1700,17 +1601,6 @@ private:
     const std::int32_t m_topsStride;
     std::int32_t m_visitedNails = 0;
     std::int32_t m_changedNails = 0;
-#if defined(__SSE2__)
-    // The column terms of nails m_termsFirst..m_termsLast under the key's
-    // bits, once taken (m_termsHeld).
-    static constexpr std::int32_t kTermColumns = 512;
-    static constexpr std::int32_t kTermMargin = 32;
-    static_assert(kTermColumns % 4 == 0, "whole vectors of terms");
-    bool m_termsHeld = false;
-    std::uint32_t m_termsKey = 0;
-    std::int32_t m_termsFirst = 0, m_termsLast = -1;
-    alignas(16) float m_terms[kTermColumns];
-#endif
 };
 
 // The nails of [lo, hi] of row a lowered to a shape over a copy of its record

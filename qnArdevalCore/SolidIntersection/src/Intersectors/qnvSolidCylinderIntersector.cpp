@@ -235,25 +235,12 @@ struct qnvSolidCylinderIntersector::Scans
         static constexpr bool kPlanar = true;
         float Height(std::int32_t, float y) const { return g + slope * (y - h - offset); }
 #if defined(__SSE2__)
-        // Height on four coordinates, lane by lane: y - h is the same for
-        // every row of the move, the rest the row's own.
-        static constexpr bool kColumnTerms = true;
-        float TermKey() const
-        {
-            return h;
-        }
-        __m128 FourTerms(__m128 y) const
-        {
-            return _mm_sub_ps(y, _mm_set1_ps(h));
-        }
-        __m128 FourOfTerms(__m128 t) const
-        {
-            return _mm_add_ps(_mm_set1_ps(g),
-                              _mm_mul_ps(_mm_set1_ps(slope), _mm_sub_ps(t, _mm_set1_ps(offset))));
-        }
+        // Height on four coordinates, lane by lane.
         __m128 FourHeights(__m128 y) const
         {
-            return FourOfTerms(FourTerms(y));
+            return _mm_add_ps(_mm_set1_ps(g),
+                              _mm_mul_ps(_mm_set1_ps(slope),
+                                         _mm_sub_ps(_mm_sub_ps(y, _mm_set1_ps(h)), _mm_set1_ps(offset))));
         }
 #endif
     };

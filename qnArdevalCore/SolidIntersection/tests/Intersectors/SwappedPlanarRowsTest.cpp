@@ -108,28 +108,15 @@ std::vector<sioracle::OracleMove> Moves(std::mt19937& random, double middle, dou
     return moves;
 }
 // The flat end's row shape: linear in the column coordinate (the ball's is
-// IndexRow); with Terms its y - h shared by the scan's rows of one h.
-template <bool Terms> struct LinearRowOf : GivenNormal
+// IndexRow).
+struct LinearRow : GivenNormal
 {
     static constexpr bool kBlockHeights = true;
     static constexpr bool kPlanar = true;
-    static constexpr bool kColumnTerms = Terms;
     float g, slope, h, offset;
 
     float Height(std::int32_t, float y) const { return g + slope * (y - h - offset); }
 #if defined(__SSE2__)
-    float TermKey() const
-    {
-        return h;
-    }
-    __m128 FourTerms(__m128 y) const
-    {
-        return _mm_sub_ps(y, _mm_set1_ps(h));
-    }
-    __m128 FourOfTerms(__m128 t) const
-    {
-        return _mm_add_ps(_mm_set1_ps(g), _mm_mul_ps(_mm_set1_ps(slope), _mm_sub_ps(t, _mm_set1_ps(offset))));
-    }
     __m128 FourHeights(__m128 y) const
     {
         return _mm_add_ps(
@@ -138,8 +125,6 @@ template <bool Terms> struct LinearRowOf : GivenNormal
     }
 #endif
 };
-using LinearRow = LinearRowOf<false>;
-using TermRow = LinearRowOf<true>;
 
 // A row over the band of the test below from its own random numbers: of one
 // height at a plateau's level or between, below the bottom, above
@@ -257,23 +242,14 @@ TEST(SwappedPlanarRows, RowsLowerAsThePlainNailLoopWithBoundsTriedAndPassedOver)
                     }
                     else
                     {
-                        // Heights from the coordinates, or from terms the
-                        // scan's rows of one h share (most rows of a batch
-                        // the same h, so some reuse them, some take them anew).
-                        const auto linear = [&](auto shape)
-                        {
-                            std::copy(normal, normal + 3, shape.normal);
-                            shape.g = z;
-                            shape.slope = (r % 4 == 1 ? 0.05f : 0.002f) * (unit(random) - 0.5f);
-                            shape.h = r % 7 == 0 ? 10.25f : 10.0f;
-                            shape.offset = unit(random) - 0.5f;
-                            ASSERT_TRUE(rows.Lower(a, first, last, shape));
-                            LowerRow<true, true, false>(plain, a, first, last, shape);
-                        };
-                        if (batch % 2 == 0 && r % 8 == 1)
-                            ASSERT_NO_FATAL_FAILURE(linear(LinearRow{}));
-                        else
-                            ASSERT_NO_FATAL_FAILURE(linear(TermRow{}));
+                        LinearRow shape;
+                        std::copy(normal, normal + 3, shape.normal);
+                        shape.g = z;
+                        shape.slope = (r % 4 == 1 ? 0.05f : 0.002f) * (unit(random) - 0.5f);
+                        shape.h = 10.0f;
+                        shape.offset = unit(random) - 0.5f;
+                        ASSERT_TRUE(rows.Lower(a, first, last, shape));
+                        LowerRow<true, true, false>(plain, a, first, last, shape);
                     }
                     // Now and then a row of one height over the same band,
                     // or one whose heights are not finite at an end (the
@@ -489,20 +465,13 @@ template <bool BlockMaxima> void EveryPatternLowersAsTheNailLoop(std::uint32_t s
                     }
                     else
                     {
-                        // From the coordinates, or from the scan's terms.
-                        const auto linear = [&](auto shape)
-                        {
-                            std::copy(normal, normal + 3, shape.normal);
-                            shape.g = z0;
-                            shape.slope = 0.4f * step;
-                            shape.h = 1.5f;
-                            shape.offset = unit(random) - 0.5f;
-                            lower(shape);
-                        };
-                        if (p % 2 == 0)
-                            linear(LinearRow{});
-                        else
-                            linear(TermRow{});
+                        LinearRow shape;
+                        std::copy(normal, normal + 3, shape.normal);
+                        shape.g = z0;
+                        shape.slope = 0.4f * step;
+                        shape.h = 1.5f;
+                        shape.offset = unit(random) - 0.5f;
+                        lower(shape);
                     }
                     ASSERT_TRUE(SameNails(*stocks[0], *stocks[1]));
                     ASSERT_EQ(here.visitedNails, plain.visitedNails);
