@@ -396,9 +396,32 @@ public:
 #endif
         std::memcpy(bytes + sizeof(ChangedNailHead), &m_tail, sizeof m_tail);
     }
+#if defined(__SSE2__)
+    // Write of four nails side by side at z's lanes: the heads come from
+    // z and the row's words by shuffles alone (bits moved, not computed),
+    // without taking each lane out on its own.
+    void WriteFour(qnvSurfaceElement* e, __m128 z) const
+    {
+        const __m128 deviations = _mm_shuffle_ps(m_head, m_head, _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128 normals = _mm_shuffle_ps(m_head, m_head, _MM_SHUFFLE(3, 2, 3, 2));
+        // Heights and deviations paired: z0 d z1 d, and z2 d z3 d.
+        const __m128 low = _mm_unpacklo_ps(z, deviations), high = _mm_unpackhi_ps(z, deviations);
+        StoreHead(e, _mm_shuffle_ps(low, normals, _MM_SHUFFLE(1, 0, 1, 0)));
+        StoreHead(e + 1, _mm_shuffle_ps(low, normals, _MM_SHUFFLE(1, 0, 3, 2)));
+        StoreHead(e + 2, _mm_shuffle_ps(high, normals, _MM_SHUFFLE(1, 0, 1, 0)));
+        StoreHead(e + 3, _mm_shuffle_ps(high, normals, _MM_SHUFFLE(1, 0, 3, 2)));
+    }
+#endif
 
 private:
 #if defined(__SSE2__)
+    void StoreHead(qnvSurfaceElement* element, __m128 head) const
+    {
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(element);
+        _mm_storeu_ps(reinterpret_cast<float*>(bytes), head);
+        std::memcpy(bytes + sizeof(ChangedNailHead), &m_tail, sizeof m_tail);
+    }
+
     __m128 m_head;
 #else
     ChangedNailHead m_head;
@@ -1299,10 +1322,12 @@ private:
     }
 #if defined(__SSE2__)
     // std::max(z, kBottom) in every lane: the bottom where z is below it.
+    // maxps(0, z) is (0 > z ? 0 : z), as std::max's (z < 0 ? 0 : z): z for
+    // a NaN and for either zero.
     static __m128 AtLeastBottom(__m128 z)
     {
-        static_assert(qnvHeightField2d::kBottom == 0.0f, "the bottom is the zero that a cleared lane holds");
-        return _mm_andnot_ps(_mm_cmplt_ps(z, _mm_setzero_ps()), z);
+        static_assert(qnvHeightField2d::kBottom == 0.0f, "the bottom is the zero maxps takes");
+        return _mm_max_ps(_mm_setzero_ps(), z);
     }
 #endif
 
@@ -1354,19 +1379,23 @@ private:
             const int above = AboveOfFour(e, four);
             if (above == 0)
                 continue;
-            alignas(16) float z[4];
-            _mm_store_ps(z, four);
             if (above == 0xf)
             {
-                write(e, z[0]);
-                write(e + 1, z[1]);
-                write(e + 2, z[2]);
-                write(e + 3, z[3]);
+                writer.WriteFour(e, four);
+                for (int j = 0; j < 4; ++j)
+                {
+                    if constexpr (CopiesFlag)
+                        e[j].vertexData.flag0 = flag.Of(e[j].vertexData.flag0);
+                    else
+                        e[j].vertexData.flag0 = flag.whenClear;
+                }
                 tally.count += 4;
                 tally.last = k + 3;
             }
             else
             {
+                alignas(16) float z[4];
+                _mm_store_ps(z, four);
                 for (int j = 0; j < 4; ++j)
                 {
                     if ((above >> j) & 1)
