@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -468,6 +469,109 @@ TEST(ColumnWalk, DiscRowsLowerTheNailsMarkAndCountAsTheFlatRowWriters)
                         EXPECT_EQ(z<10.0f, scanners[1].changedNails> 0);
                         EXPECT_EQ(GroupMarks(*stocks[0], interleaving), GroupMarks(*stocks[1], interleaving));
                     }
+}
+
+// Rows of any column ranges (ragged, inverted, one column, clamped to the
+// int32 ends), over nails some of which stand above the height and some
+// below, walked against the flat writers row by row over each row's own
+// nails: the same nails, marks and counts.
+TEST(ColumnWalk, RaggedLevelRowsLowerTheNailsMarkAndCountAsTheFlatNailWriters)
+{
+    std::mt19937 random(41);
+    for (const int divisions : {1, 3, 8})
+        for (int t = 0; t < divisions; ++t)
+            for (const bool marks : {true, false})
+                for (const std::int32_t count : {1, 4, 37, 100})
+                {
+                    SCOPED_TRACE(std::to_string(divisions) + " divisions, division " + std::to_string(t) +
+                                 (marks ? ", marks" : "") + ", " + std::to_string(count) + " rows");
+                    const FieldInterleaving interleaving(divisions, t);
+                    const float z = 9.0f;
+                    std::unique_ptr<Ardeval::qnvFieldWorkpiece> stocks[2];
+                    FieldScanner scanners[2];
+                    const unsigned seed = unsigned(random());
+                    for (int s = 0; s < 2; ++s)
+                    {
+                        stocks[s] = MakeTableStock(divisions, true);
+                        ScatterFlags(*stocks[s], unsigned(t + 5));
+                        // Nails above and below the height, alike in both.
+                        std::mt19937 heights(seed);
+                        Ardeval::qnvHeightField2d& field = stocks[s]->GetHeightField();
+                        for (int j = 0; j < field.GetScalingY().count; ++j)
+                            for (int i = 0; i < field.GetScalingX().count; ++i)
+                                if (heights() % 3 != 0)
+                                    field.At(i, j).height = z + float(int(heights() % 9) - 4) * 0.25f;
+                        ClearGroupMarks(*stocks[s], interleaving);
+                        scanners[s] = ScannerOf(*stocks[s], false, interleaving);
+                        scanners[s].stamp.flagA = true;
+                    }
+                    const FieldScanner& sc = scanners[0];
+                    const std::int32_t firstRow = std::int32_t(random() % unsigned(sc.rowCount - count + 1));
+                    Ardeval::NailWindow window;
+                    window.firstRow = firstRow;
+                    window.lastRow = firstRow + count - 1;
+                    window.firstNail = std::int32_t(random() % 6) - 3;
+                    window.lastNail = sc.columnCount - 1 - std::int32_t(random() % 6) + 3;
+                    std::int32_t columns[qnvSIScanShare::kMaxRows][2];
+                    std::int32_t low = INT_MAX, high = INT_MIN;
+                    for (std::int32_t i = 0; i < count; ++i)
+                    {
+                        const std::int32_t a = std::int32_t(random() % 220) - 10;
+                        const std::int32_t b = a + std::int32_t(random() % 60) - 8;
+                        switch (random() % 8)
+                        {
+                        case 0:
+                            columns[i][0] = INT_MIN;
+                            columns[i][1] = INT_MAX;
+                            break;
+                        case 1:
+                            columns[i][0] = a;
+                            columns[i][1] = a;
+                            break;
+                        case 2:
+                            columns[i][0] = a;
+                            columns[i][1] = INT_MAX;
+                            break;
+                        default:
+                            columns[i][0] = a;
+                            columns[i][1] = b;
+                        }
+                        low = std::min(low, columns[i][0]);
+                        high = std::max(high, columns[i][1]);
+                    }
+                    const std::int32_t first = std::max(
+                        std::max(FirstLocalAt(low, sc.columnStep, sc.columnOffset), window.firstNail), 0);
+                    const std::int32_t last =
+                        std::min(std::min(LastLocalAt(high, sc.columnStep, sc.columnOffset), window.lastNail),
+                                 sc.columnCount - 1);
+                    for (std::int32_t i = 0; i < count; ++i)
+                    {
+                        const std::int32_t k0 =
+                            std::max(FirstLocalAt(columns[i][0], sc.columnStep, sc.columnOffset), first);
+                        const std::int32_t k1 =
+                            std::min(LastLocalAt(columns[i][1], sc.columnStep, sc.columnOffset), last);
+                        if (columns[i][0] > columns[i][1] || k0 > k1)
+                            continue;
+                        if (marks)
+                            WriteFlatNails<false, true, false>(scanners[0], z, firstRow + i, k0, k1);
+                        else
+                            WriteFlatNails<false, false, false>(scanners[0], z, firstRow + i, k0, k1);
+                    }
+                    if (marks)
+                        EXPECT_TRUE(WalkLevelColumns<true>(scanners[1], firstRow, columns, count, window, z));
+                    else
+                        EXPECT_TRUE(
+                            WalkLevelColumns<false>(scanners[1], firstRow, columns, count, window, z));
+                    EXPECT_EQ("", Differences(*stocks[1], *stocks[0]));
+                    EXPECT_EQ(scanners[0].visitedNails, scanners[1].visitedNails);
+                    EXPECT_EQ(scanners[0].changedNails, scanners[1].changedNails);
+                    EXPECT_EQ(scanners[0].changed, scanners[1].changed);
+                    EXPECT_EQ(GroupMarks(*stocks[0], interleaving), GroupMarks(*stocks[1], interleaving));
+                    if (count >= 37)
+                    {
+                        EXPECT_GT(scanners[1].changedNails, 0);
+                    }
+                }
 }
 
 // A walk takes as many rows as a share holds: more are refused with no
