@@ -118,7 +118,8 @@ void qnvExtFieldWorkpiece::MarkNailGroupsChanged(const std::vector<Box>& boxes)
     std::vector<Marked> marked;
     std::vector<std::array<float, 4>> rectangles[3];
     std::vector<qnvNailRectangle> nails[3];
-    const qnvNailGroupLayout* shared = nullptr;
+    // Each direction's first layout, the one its nail rectangles are made on.
+    const qnvNailGroupLayout* shared[3] = {nullptr, nullptr, nullptr};
     ForEachNailGroupStructure(
         [&](qnvIntersectionStructure& structure, int d)
         {
@@ -131,12 +132,12 @@ void qnvExtFieldWorkpiece::MarkNailGroupsChanged(const std::vector<Box>& boxes)
                 for (std::size_t k = 0; k < boxes.size(); ++k)
                     rectangles[d][k] = {Component(boxes[k].min, u), Component(boxes[k].min, v),
                                         Component(boxes[k].max, u), Component(boxes[k].max, v)};
-                shared = &groups.GetLayout();
+                shared[d] = &groups.GetLayout();
                 for (std::size_t k = 0; k < boxes.size(); ++k)
-                    nails[d][k] = GetNailRectangle(*shared, rectangles[d][k][0], rectangles[d][k][1],
+                    nails[d][k] = GetNailRectangle(*shared[d], rectangles[d][k][0], rectangles[d][k][1],
                                                    rectangles[d][k][2], rectangles[d][k][3]);
             }
-            marked.push_back({&groups, d, SharesNailRectangles(groups.GetLayout(), *shared)});
+            marked.push_back({&groups, d, SharesNailRectangles(groups.GetLayout(), *shared[d])});
         });
     const auto mark = [&](const Marked& m)
     {
