@@ -430,7 +430,7 @@ class HeightGroupSpares
     static_assert(std::is_trivially_copyable_v<HeightGroup>, "kept arrays are reset by copies");
 
 public:
-    static HeightGroupSpares& Get()
+    static HeightGroupSpares& TheSpares()
     {
         // Never destroyed: fields of static objects may go during exit.
         static HeightGroupSpares* spares = new HeightGroupSpares();
@@ -531,7 +531,7 @@ private:
     {
         try
         {
-            qnvNailSlabStore::AddReserveDrain([] { HeightGroupSpares::Get().Drain(); });
+            qnvNailSlabStore::AddReserveDrain([] { HeightGroupSpares::TheSpares().Drain(); });
             m_drained = true;
         }
         catch (...)
@@ -570,7 +570,7 @@ qnvNailGroupField2d<Group>::qnvNailGroupField2d(const qnvNailGroupLayout& layout
     if constexpr (std::is_same_v<Group, HeightGroup>)
     {
         m_builder = ThreadTag();
-        taken = HeightGroupSpares::Get().Take(count, m_builder, m_groups);
+        taken = HeightGroupSpares::TheSpares().Take(count, m_builder, m_groups);
     }
     if (!taken)
         m_groups.resize(count);
@@ -584,13 +584,13 @@ template <typename Group> qnvNailGroupField2d<Group>::~qnvNailGroupField2d()
     if (PrintMemorySizes())
         QNV_LOG_LINE(L"Freeing nailgroup with " << GetContentBytes() << L" bytes");
     if constexpr (std::is_same_v<Group, HeightGroup>)
-        HeightGroupSpares::Get().Keep(m_groups, m_builder);
+        HeightGroupSpares::TheSpares().Keep(m_groups, m_builder);
 }
 
 template <typename Group> std::size_t qnvNailGroupField2d<Group>::GetSpareArrayCount()
 {
     if constexpr (std::is_same_v<Group, HeightGroup>)
-        return HeightGroupSpares::Get().Count();
+        return HeightGroupSpares::TheSpares().Count();
     return 0;
 }
 
