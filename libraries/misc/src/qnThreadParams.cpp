@@ -129,3 +129,12 @@ qnThreadPriorityGuard::~qnThreadPriorityGuard()
     if (m_changed)
         misc::SetCurrentThreadPriority(m_savedPriority);
 }
+
+std::uint64_t misc::CallingThreadTag()
+{
+    static std::atomic<std::uint64_t> last{0};
+    thread_local std::uint64_t tag = 0;
+    if (tag == 0)
+        tag = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    return tag;
+}

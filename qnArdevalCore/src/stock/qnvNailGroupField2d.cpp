@@ -9,6 +9,7 @@
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <misc/qnException.h>
+#include <misc/qnThreadParams.h>
 
 #include <algorithm>
 #include <atomic>
@@ -411,15 +412,6 @@ std::pair<float, float> GetOrientedBoxHeightRange(const qnvPreparedOrientedBox& 
 
 namespace
 {
-std::uint64_t ThreadTag()
-{
-    static std::atomic<std::uint64_t> last{0};
-    thread_local std::uint64_t tag = 0;
-    if (tag == 0)
-        tag = last.fetch_add(1, std::memory_order_relaxed) + 1;
-    return tag;
-}
-
 // The height-group arrays of gone fields, for later fields of the same size
 // on the thread that built them: a new stock's divisions would otherwise
 // fault fresh pages in every run, where a freed array went back to the
@@ -569,7 +561,7 @@ qnvNailGroupField2d<Group>::qnvNailGroupField2d(const qnvNailGroupLayout& layout
     bool taken = false;
     if constexpr (std::is_same_v<Group, HeightGroup>)
     {
-        m_builder = ThreadTag();
+        m_builder = misc::CallingThreadTag();
         taken = HeightGroupSpares::TheSpares().Take(count, m_builder, m_groups);
     }
     if (!taken)

@@ -28,6 +28,10 @@ public:
     // Forgets what was read, so that the next call reads the store again.
     static void ResetForTesting();
 };
+
+// The calling thread's number, from 1 in the order threads first ask: a key
+// for memory kept for the thread that first touched its pages.
+std::uint64_t CallingThreadTag();
 } // namespace misc
 
 // Runs its scope at below-normal priority when enabled and the thread was at

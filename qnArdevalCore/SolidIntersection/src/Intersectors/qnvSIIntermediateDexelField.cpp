@@ -9,6 +9,8 @@
 #include <qnArdevalCore/stock/qnvStampedIntervalCut.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
+#include <misc/qnThreadParams.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -166,16 +168,6 @@ static_assert(std::is_trivially_destructible<Node>::value && std::is_trivially_c
               "a node lives in raw block memory");
 constexpr std::align_val_t kBlockAlignment{64};
 
-// The calling thread's number, from 1.
-std::uint64_t ThreadTag()
-{
-    static std::atomic<std::uint64_t> last{0};
-    thread_local std::uint64_t tag = 0;
-    if (tag == 0)
-        tag = last.fetch_add(1, std::memory_order_relaxed) + 1;
-    return tag;
-}
-
 // What gone fields leave to later ones of the same size: node blocks, cell
 // indexes (every cell null) and nail caches. An entry goes only to the
 // thread that first touched its pages (by ThreadTag), and is kept only while
@@ -328,7 +320,7 @@ private:
     // The newest entry of the kind and size this thread touched first; under the lock.
     Entry* Find(Kind kind, std::size_t count)
     {
-        const std::uint64_t me = ThreadTag();
+        const std::uint64_t me = misc::CallingThreadTag();
         for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
             if (it->kind == kind && it->count == count && it->thread == me)
                 return &*it;
@@ -412,7 +404,7 @@ qnvIntermediateDexelField::qnvIntermediateDexelField(qnvListSurface& surface, qn
     const std::int64_t nails = std::int64_t(m_countI) * m_rowCount;
     m_blockSize = static_cast<std::int32_t>(
         std::min<std::int64_t>(std::max<std::int64_t>(kMinBlockSize, nails / 256), nails));
-    m_toucher = ThreadTag();
+    m_toucher = misc::CallingThreadTag();
     Spares& spares = Spares::Get();
     spares.TakeIndex(static_cast<std::size_t>(nails), m_index);
     m_columnMarks.assign(static_cast<std::size_t>(std::max(m_countI, 0)), 0u);
@@ -490,7 +482,8 @@ void qnvIntermediateDexelField::NextBlock()
     {
         // Room first: a block taken is never lost to a failed push.
         m_blocks.reserve(m_blocks.size() + 1);
-        const NodeBlock block{Spares::Get().TakeBlock(static_cast<std::size_t>(m_blockSize)), ThreadTag()};
+        const NodeBlock block{Spares::Get().TakeBlock(static_cast<std::size_t>(m_blockSize)),
+                              misc::CallingThreadTag()};
         m_blocks.push_back(block);
     }
     m_current = next;
