@@ -21,6 +21,15 @@ namespace si_axis_row_terms_test
 using Ardeval::FieldScanner;
 namespace SI = Ardeval::SI;
 
+// The grids the row-term tests run on: plain rows, interleaved ones, and
+// column origins so far off that every column clamps to the int32 ends.
+struct GridCase
+{
+    std::int32_t rowStep, rowOffset;
+    float columnOrigin;
+};
+constexpr GridCase kGridCases[] = {{1, 0, 0.0f}, {3, 2, -0.37f}, {8, 5, 1.5f}, {1, 0, 3e9f}, {2, 1, -3e9f}};
+
 FieldScanner Grid(std::int32_t rowStep, std::int32_t rowOffset, float columnOrigin)
 {
     FieldScanner sc;
@@ -68,18 +77,10 @@ std::string Text(const SI::SphereAxisRowTerms& t)
 
 TEST(AxisRowTerms, FourRowsAtATimeAsOneRowsBitForBit)
 {
-    struct Case
-    {
-        std::int32_t rowStep, rowOffset;
-        float columnOrigin;
-    };
-    // Plain rows, interleaved ones, and a column origin so far off that
-    // every cap's column clamps.
-    const Case cases[] = {{1, 0, 0.0f}, {3, 2, -0.37f}, {8, 5, 1.5f}, {1, 0, 3e9f}, {2, 1, -3e9f}};
     std::mt19937 random(1677);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::size_t rows = 0, outside = 0, clamped = 0;
-    for (const Case& c : cases)
+    for (const GridCase& c : kGridCases)
     {
         SCOPED_TRACE(testing::Message() << "rows " << c.rowStep << " from " << c.rowOffset
                                         << ", columns from " << c.columnOrigin);
@@ -164,16 +165,10 @@ std::string RowText(const Ardeval::SI::qnvSIScanShare::Row& row)
 
 TEST(AxisRowTerms, AFlatEndsRowsFourAtATimeAsOneRowsBitForBit)
 {
-    struct Case
-    {
-        std::int32_t rowStep, rowOffset;
-        float columnOrigin;
-    };
-    const Case cases[] = {{1, 0, 0.0f}, {3, 2, -0.37f}, {8, 5, 1.5f}, {1, 0, 3e9f}, {2, 1, -3e9f}};
     std::mt19937 random(1681);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::size_t rows = 0, outside = 0, clamped = 0, tilted = 0;
-    for (const Case& c : cases)
+    for (const GridCase& c : kGridCases)
     {
         SCOPED_TRACE(testing::Message() << "rows " << c.rowStep << " from " << c.rowOffset
                                         << ", columns from " << c.columnOrigin);
@@ -224,16 +219,10 @@ TEST(AxisRowTerms, AFlatEndsRowsFourAtATimeAsOneRowsBitForBit)
 
 TEST(AxisRowTerms, AFlatDiscsRowColumnsFourAtATimeAsOneRowsBitForBit)
 {
-    struct Case
-    {
-        std::int32_t rowStep, rowOffset;
-        float columnOrigin;
-    };
-    const Case cases[] = {{1, 0, 0.0f}, {3, 2, -0.37f}, {8, 5, 1.5f}, {1, 0, 3e9f}, {2, 1, -3e9f}};
     std::mt19937 random(1682);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::size_t rows = 0, beyond = 0, rim = 0;
-    for (const Case& c : cases)
+    for (const GridCase& c : kGridCases)
     {
         SCOPED_TRACE(testing::Message() << "rows " << c.rowStep << " from " << c.rowOffset
                                         << ", columns from " << c.columnOrigin);
