@@ -49,8 +49,7 @@ void LogWorker(const std::wstring& line)
 
 // The prepared records of one region's windows of moves. Each is made once,
 // by whichever division claims it first: every division makes its share
-// (record k of a window for k = t mod n) ahead of the window's cut or of
-// each move's (DivisionRecords), and a division
+// ahead of the cut (record k of a window for k = t mod n), and a division
 // that reaches a record nobody has claimed yet makes it itself, so that no
 // division waits for one that starts late. A division that reaches a record
 // another is making waits for it; making one takes microseconds. The serial
@@ -137,46 +136,6 @@ private:
     const std::int64_t m_serialBase;
     const Buffers m_buffers;
     qnvBlockMerge& m_merge;
-};
-
-// One division's road to the window records. In a window whose records
-// were not made ahead, the division makes its share as it cuts, each record
-// kLeadRounds rounds of the divisions before its move, so that it starts
-// cutting at once and the divisions ahead make the records of those behind.
-class DivisionRecords final : public qnvMultipleMoveSimulation::PreparedRecords
-{
-public:
-    static constexpr std::int64_t kLeadRounds = 8;
-
-    DivisionRecords(WindowRecords& records, std::int32_t divisions, std::int32_t division)
-        : m_records(records), m_divisions(divisions), m_division(division), m_lead(kLeadRounds * divisions)
-    {
-    }
-
-    // The window [first, last) is cut next; made: its share is made already.
-    void Window(std::int64_t first, std::int64_t last, bool made)
-    {
-        m_next = made ? last : first + m_division;
-        m_last = last;
-    }
-
-    const qnvMoveSimulation::PreparedMove& Ready(std::int64_t move) override
-    {
-        for (const std::int64_t upTo = std::min(m_last - 1, move + m_lead); m_next <= upTo;
-             m_next += m_divisions)
-            m_records.Make(m_next);
-        return m_records.Ready(move);
-    }
-
-    void Cut(std::int64_t move) override { m_records.Cut(move); }
-
-private:
-    WindowRecords& m_records;
-    const std::int64_t m_divisions;
-    const std::int64_t m_division;
-    const std::int64_t m_lead;
-    std::int64_t m_next = 0;
-    std::int64_t m_last = 0;
 };
 } // namespace
 
@@ -418,7 +377,6 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                 Division& division = m_divisions[own];
                 std::vector<qnvMoveSimulation::MoveResult>& mine = division.results;
                 const FieldInterleaving interleaving(n, t);
-                DivisionRecords divisionRecords(records, n, t);
                 // This thread's share of a window's records; a failure is kept in the record.
                 const auto prepare = [&](std::int64_t w)
                 {
@@ -432,9 +390,9 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                     const std::int64_t w = (from - b) / kPreparedWindow;
                     try
                     {
-                        if (!qnvMultipleMoveSimulation::IterateOverMoves(
-                                player, from, upTo, context, mine, interleaving, division.scratch, reporter,
-                                hooks, false, &divisionRecords))
+                        if (!qnvMultipleMoveSimulation::IterateOverMoves(player, from, upTo, context, mine,
+                                                                         interleaving, division.scratch,
+                                                                         reporter, hooks, false, &records))
                         {
                             stoppedIn[static_cast<std::size_t>(w)].store(true);
                             rendezvous.GiveUp();
@@ -448,11 +406,7 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                         rendezvous.GiveUp();
                     }
                 };
-                // Divisions make the first window's share while cutting it,
-                // so that none waits for its share before its first cut.
-                const bool aheadOnly = n == 1;
-                if (aheadOnly)
-                    prepare(0);
+                prepare(0);
                 QN_RUN_MARK(kPrepared);
                 for (std::int64_t w = 0; w < windows; ++w)
                 {
@@ -466,8 +420,6 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                             break;
                     }
                     QN_RUN_MARK(kLeave);
-                    divisionRecords.Window(windowStart(w), std::min(end, windowStart(w + 1)),
-                                           w > 0 || aheadOnly);
                     cut(windowStart(w), std::min(end, windowStart(w + 1)), progress);
                     QN_RUN_MARK(kCut);
                     if (w + 1 < windows)

@@ -27,7 +27,7 @@ constexpr int kMoves = 4096;
 enum ThreadMark : int
 {
     kEnter,     // the region's body starts on this thread
-    kPrepared,  // ready to cut the first window
+    kPrepared,  // the first window's shared records are made
     kArrive,    // at the barrier in front of a window
     kLeave,     // past it
     kCut,       // the window's moves are cut
