@@ -153,12 +153,14 @@ qnvMemoryStatus ReadRecentMemoryStatus()
         bool valid = false;
     };
     // One reading for the process: the divisions of a parallel run check at
-    // their first moves together, and one of them reads for all.
+    // their first moves together, and one of them reads for all. It serves
+    // the runs of the next 100 ms too: at a region's start, while the team
+    // wakes, a reading takes over 100 us of its division.
     static std::mutex guard;
     static Reading last;
     const std::lock_guard<std::mutex> lock(guard);
     const auto now = std::chrono::steady_clock::now();
-    if (!last.valid || now - last.at > std::chrono::milliseconds(5))
+    if (!last.valid || now - last.at > std::chrono::milliseconds(100))
     {
         last.status = ReadMemoryStatus();
         last.at = std::chrono::steady_clock::now();

@@ -324,14 +324,14 @@ TEST(MemoryFigures, TheMachinesFiguresAreReadOnEveryCall)
     ::munmap(mapped, size);
 }
 
-// The machine's figures read on one thread serve the others for 5 ms: the
+// The machine's figures read on one thread serve the others for 100 ms: the
 // divisions of a run check the load together at their first moves.
 TEST(MemoryFigures, ARecentReadingServesEveryThread)
 {
     bool checked = false;
     for (int attempt = 0; attempt < 50 && !checked; ++attempt)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(6));
+        std::this_thread::sleep_for(std::chrono::milliseconds(101));
         const auto start = std::chrono::steady_clock::now();
         const Ardeval::qnvMemoryStatus first = Ardeval::ReadRecentMemoryStatus();
         std::vector<Ardeval::qnvMemoryStatus> seen(8);
@@ -348,6 +348,35 @@ TEST(MemoryFigures, ARecentReadingServesEveryThread)
             EXPECT_EQ(0, std::memcmp(&s, &first, sizeof(first)));
     }
     EXPECT_TRUE(checked) << "no attempt finished within 4 ms";
+}
+
+// A reading serves the calls of the next 100 ms, though the process grew
+// meanwhile; the first call after them reads again.
+TEST(MemoryFigures, AReadingServesForAHundredMilliseconds)
+{
+    constexpr std::size_t kGrowth = 256 * kMiB;
+    bool checked = false;
+    for (int attempt = 0; attempt < 20 && !checked; ++attempt)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(101));
+        const auto start = std::chrono::steady_clock::now();
+        const Ardeval::qnvMemoryStatus first = Ardeval::ReadRecentMemoryStatus();
+        void* grown = ::mmap(nullptr, kGrowth, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(MAP_FAILED, grown);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const Ardeval::qnvMemoryStatus kept = Ardeval::ReadRecentMemoryStatus();
+        const bool inTime = std::chrono::steady_clock::now() - start < std::chrono::milliseconds(90);
+        std::this_thread::sleep_for(std::chrono::milliseconds(101));
+        const Ardeval::qnvMemoryStatus fresh = Ardeval::ReadRecentMemoryStatus();
+        ::munmap(grown, kGrowth);
+        if (!inTime)
+            continue; // too slow to tell a kept reading from a fresh one
+        checked = true;
+        EXPECT_GT(first.ullTotalPhys, 0u);
+        EXPECT_EQ(0, std::memcmp(&kept, &first, sizeof(first)));
+        EXPECT_LT(fresh.ullAvailVirtual, first.ullAvailVirtual);
+    }
+    EXPECT_TRUE(checked) << "no attempt finished within 90 ms";
 }
 
 TEST(MemoryFigures, ProcFilesMapOntoTheRecords)

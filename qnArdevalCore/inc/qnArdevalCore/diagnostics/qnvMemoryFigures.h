@@ -97,8 +97,8 @@ private:
 // record.
 qnvMemoryStatus ReadMemoryStatus();
 // ReadMemoryStatus, except that the machine's own figures, some 30 us a
-// reading, are read again only after 5 ms (one reading serves every thread);
-// installed figures are always read.
+// reading, are read again only after 100 ms (one reading serves every
+// thread); installed figures are always read.
 qnvMemoryStatus ReadRecentMemoryStatus();
 qnvProcessMemoryCounters ReadProcessMemoryCounters();
 } // namespace Ardeval
