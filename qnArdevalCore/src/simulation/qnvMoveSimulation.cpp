@@ -800,7 +800,10 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
             BuildIntersectionParameters(of, prepared.stepTolerance, prepared.parameters[k]);
             // Only divisions share: a single structure makes its own set-up.
             if (context.records != nullptr && context.records->GetDivisionCount() > 1)
+            {
                 prepared.parameters[k].scanShare = prepared.scanShares.Fresh(k);
+                prepared.parameters[k].scanShare->SetRowsMadeAlone(true);
+            }
         }
         prepared.reached = Stage::Done;
         // The shapes only spare the divisions work: a failure here leaves
