@@ -603,8 +603,8 @@ struct qnvSolidBallIntersector::Scans
         const AxisMove m(line);
         const SI::qnvBordersSphere sphere(SI::XY(line.start), line.radius, line.radiusSquared);
         const std::int32_t last = share.BlockLastRow(b);
-        qnvSIScanShare::Span& span = share.SpanOf(b);
-        span = qnvSIScanShare::Span();
+        // Gathered here, apart from the rows being written.
+        qnvSIScanShare::Span span;
         const auto isJointRow = [&](std::int32_t a)
         { return share.hasJoint && share.jointFirstRow <= a && a <= share.jointLastRow; };
         for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
@@ -682,6 +682,7 @@ struct qnvSolidBallIntersector::Scans
             part.ForEachRange(add);
             share.SetJointLanes(a, row, SI::JointAcross(sc, line.start.x, a));
         }
+        share.SpanOf(b) = span;
     }
 
     // The ball at c outside the previous move's end region and this move's

@@ -319,8 +319,8 @@ struct qnvSolidCylinderIntersector::Scans
     {
         const AxisMove m(line);
         const std::int32_t last = share.BlockLastRow(b);
-        qnvSIScanShare::Span& span = share.SpanOf(b);
-        span = qnvSIScanShare::Span();
+        // Gathered here, apart from the rows being written.
+        qnvSIScanShare::Span span;
         constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
         std::int32_t a = share.BlockFirstRow(b);
         for (; last - a >= kLanes - 1; a += kLanes)
@@ -334,6 +334,7 @@ struct qnvSolidCylinderIntersector::Scans
             share.RowAt(a) = AxisRowSetUp(sc, line, m, a);
             span.Add(share.RowAt(a));
         }
+        share.SpanOf(b) = span;
     }
 
     template <bool S, bool B, bool C> static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line)
