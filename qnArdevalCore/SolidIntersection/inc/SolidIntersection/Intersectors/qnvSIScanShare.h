@@ -193,9 +193,9 @@ public:
     ~qnvSIScanShare() { delete m_lines.load(std::memory_order_relaxed); }
 
     // Whether each division makes a scan's rows alone, in its own set-up,
-    // rather than here: rows another core made cost more to read than to
-    // make where the divisions are few. The move line and the column lines
-    // are shared either way; kept through Reset.
+    // rather than here: rows another core made cost a division more to read
+    // than to make. The move line and the column lines are shared either
+    // way; kept through Reset.
     void SetRowsMadeAlone(bool alone) { m_rowsAlone = alone; }
     bool RowsMadeAlone() const { return m_rowsAlone; }
 
