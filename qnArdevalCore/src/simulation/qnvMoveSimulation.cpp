@@ -799,8 +799,12 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
                                    move.GetParameters().rapid};
             BuildIntersectionParameters(of, prepared.stepTolerance, prepared.parameters[k]);
             // Only divisions share: a single structure makes its own set-up.
+            // The divisions share the move line, and make a scan's rows each.
             if (context.records != nullptr && context.records->GetDivisionCount() > 1)
+            {
                 prepared.parameters[k].scanShare = prepared.scanShares.Fresh(k);
+                prepared.parameters[k].scanShare->SetRowsMadeAlone(true);
+            }
         }
         prepared.reached = Stage::Done;
         // The shapes only spare the divisions work: a failure here leaves

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <typeinfo>
 
 namespace Ardeval
@@ -159,6 +160,15 @@ qnvSolidIntersector::qnvSolidIntersector(qnvFieldWorkpiece& workpiece,
         m_scanners[k] = FieldScanner(workpiece, options.interleaving, groups, (k & 1) != 0,
                                      &m_intersectionStructure->GetNailBlockMaxima());
     SetToolDimensions(diameter, cornerRadius, height);
+}
+
+SI::qnvSIScanShare* qnvSolidIntersector::OwnScanSetUp()
+{
+    if (!m_ownSetUp)
+        m_ownSetUp.reset(new (std::nothrow) SI::qnvSIScanShare);
+    if (m_ownSetUp)
+        m_ownSetUp->Reset();
+    return m_ownSetUp.get();
 }
 
 qnvSolidIntersector::~qnvSolidIntersector()

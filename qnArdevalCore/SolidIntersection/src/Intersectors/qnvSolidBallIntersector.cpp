@@ -603,8 +603,8 @@ struct qnvSolidBallIntersector::Scans
         const AxisMove m(line);
         const SI::qnvBordersSphere sphere(SI::XY(line.start), line.radius, line.radiusSquared);
         const std::int32_t last = share.BlockLastRow(b);
-        qnvSIScanShare::Span& span = share.SpanOf(b);
-        span = qnvSIScanShare::Span();
+        // Gathered here, apart from the rows being written.
+        qnvSIScanShare::Span span;
         const auto isJointRow = [&](std::int32_t a)
         { return share.hasJoint && share.jointFirstRow <= a && a <= share.jointLastRow; };
         for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
@@ -682,6 +682,7 @@ struct qnvSolidBallIntersector::Scans
             part.ForEachRange(add);
             share.SetJointLanes(a, row, SI::JointAcross(sc, line.start.x, a));
         }
+        share.SpanOf(b) = span;
     }
 
     // The ball at c outside the previous move's end region and this move's
@@ -838,18 +839,24 @@ struct qnvSolidBallIntersector::Scans
     // The set-up the divisions share for a move along the column axis
     // without swapped axes (where every division walks every row): keyed
     // or found, with this division's block filled here first when no other
-    // took it; null when the share is not for this move.
+    // took it; null when the share is not for this move. Where the share's
+    // rows are made alone, the division's own set-up, filled here in one
+    // block.
     static qnvSIScanShare* SharedAxisSetUp(qnvSolidBallIntersector& self, const FieldScanner& sc,
                                            const qnvSIMoveLine& line, const RowBuffer& sb)
     {
         qnvSIScanShare* share = self.ScanShare();
         if (share == nullptr)
             return nullptr;
+        const bool alone = share->RowsMadeAlone();
+        if (alone && (share = self.OwnScanSetUp()) == nullptr)
+            return nullptr;
         const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line, sb);
         const std::pair<std::int32_t, std::int32_t> joint =
             JointRows(sc, SI::qnvBordersSphere(SI::XY(line.start), line.radius, line.radiusSquared));
         const bool hasJoint = joint.first > joint.second || (rows.first <= joint.first && joint.second <= rows.second);
-        const std::int32_t blocks = std::min(std::max(sc.columnStep, 1), qnvSIScanShare::kMaxBlocks);
+        const std::int32_t blocks =
+            alone ? 1 : std::min(std::max(sc.columnStep, 1), qnvSIScanShare::kMaxBlocks);
         qnvSIScanShare* shared =
             share->Open(AxisKey(sc, line, sb), rows.first, rows.second, blocks, hasJoint, joint.first, joint.second);
         if (shared == nullptr)

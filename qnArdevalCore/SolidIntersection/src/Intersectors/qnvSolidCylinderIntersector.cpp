@@ -319,8 +319,8 @@ struct qnvSolidCylinderIntersector::Scans
     {
         const AxisMove m(line);
         const std::int32_t last = share.BlockLastRow(b);
-        qnvSIScanShare::Span& span = share.SpanOf(b);
-        span = qnvSIScanShare::Span();
+        // Gathered here, apart from the rows being written.
+        qnvSIScanShare::Span span;
         constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
         std::int32_t a = share.BlockFirstRow(b);
         for (; last - a >= kLanes - 1; a += kLanes)
@@ -334,6 +334,7 @@ struct qnvSolidCylinderIntersector::Scans
             share.RowAt(a) = AxisRowSetUp(sc, line, m, a);
             span.Add(share.RowAt(a));
         }
+        share.SpanOf(b) = span;
     }
 
     template <bool S, bool B, bool C> static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line)
@@ -559,16 +560,22 @@ struct qnvSolidCylinderIntersector::Scans
     // The set-up the divisions share for a move along the column axis
     // without swapped axes (where every division walks every row): keyed
     // or found, with this division's block filled here first when no other
-    // took it; null when the share is not for this move.
+    // took it; null when the share is not for this move. Where the share's
+    // rows are made alone, the division's own set-up, filled here in one
+    // block.
     static qnvSIScanShare* SharedAxisSetUp(qnvSolidCylinderIntersector& self, const FieldScanner& sc,
                                            const qnvSIMoveLine& line)
     {
         qnvSIScanShare* share = self.ScanShare();
         if (share == nullptr)
             return nullptr;
+        const bool alone = share->RowsMadeAlone();
+        if (alone && (share = self.OwnScanSetUp()) == nullptr)
+            return nullptr;
         const qnvSIScanShare::Key key = qnvSIScanShare::Key::OfAxisScan(2, sc, line);
         const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line);
-        const std::int32_t blocks = std::min(std::max(sc.columnStep, 1), qnvSIScanShare::kMaxBlocks);
+        const std::int32_t blocks =
+            alone ? 1 : std::min(std::max(sc.columnStep, 1), qnvSIScanShare::kMaxBlocks);
         qnvSIScanShare* shared = share->Open(key, rows.first, rows.second, blocks, false, 0, -1, false);
         if (shared == nullptr)
             return nullptr;

@@ -339,6 +339,68 @@ TEST(SharedScanSetUp, RowsAtTheGridsLowEdgeRoundTheirColumnsAsTheDivisionsOwn)
     }
 }
 
+// Rows made alone: each division makes a Y move's rows in a set-up of its
+// own, whichever order the divisions come in, with a share for each move or
+// one for all. The nails are those of divisions without shares, no share is
+// keyed for rows, and each share carries the move line as a share of the
+// divisions' rows does.
+TEST(SharedScanSetUp, DivisionsMakingTheRowsAloneLowerTheNailsAsWithoutSharesAndKeepNoRowsInTheShare)
+{
+    constexpr float kDiameter = 4.0f;
+    const std::vector<OracleMove> moves = Moves();
+    const auto sharesFor = [&](bool alone)
+    {
+        std::vector<std::unique_ptr<qnvSIScanShare>> shares;
+        for (std::size_t m = 0; m < moves.size(); ++m)
+        {
+            shares.push_back(std::make_unique<qnvSIScanShare>());
+            shares.back()->SetRowsMadeAlone(alone);
+        }
+        return shares;
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(NameOf(c));
+        const auto expected = Alone(c.shape, c.divisions, c.groups, kDiameter, moves);
+        for (bool lockstep : {false, true})
+        {
+            SCOPED_TRACE(lockstep ? "move by move" : "division by division");
+            std::vector<std::unique_ptr<qnvSIScanShare>> shares[2] = {sharesFor(false), sharesFor(true)};
+            for (int alone = 0; alone < 2; ++alone)
+            {
+                Team team(c.shape, c.divisions, c.groups, kDiameter);
+                for (std::size_t m = 0; m < moves.size(); ++m)
+                    for (int j = 0; j < c.divisions; ++j)
+                    {
+                        const int k = lockstep ? int((m + std::size_t(j)) % std::size_t(c.divisions))
+                                               : c.divisions - 1 - j;
+                        team.Cut(k, moves, m, shares[alone][m].get());
+                    }
+                team.Finish();
+                EXPECT_EQ("", Differences(*team.stock, *expected));
+            }
+            EXPECT_EQ(0, Filled(shares[1]));
+            EXPECT_EQ(10, Filled(shares[0]));
+            for (std::size_t m = 0; m < moves.size(); ++m)
+                EXPECT_EQ(shares[0][m]->PublishedMoveLineKey() != nullptr,
+                          shares[1][m]->PublishedMoveLineKey() != nullptr)
+                    << "move " << m;
+        }
+        {
+            SCOPED_TRACE("one share for all moves");
+            qnvSIScanShare one;
+            one.SetRowsMadeAlone(true);
+            Team team(c.shape, c.divisions, c.groups, kDiameter);
+            for (std::size_t m = 0; m < moves.size(); ++m)
+                for (int k = 0; k < c.divisions; ++k)
+                    team.Cut(k, moves, m, &one);
+            team.Finish();
+            EXPECT_EQ("", Differences(*team.stock, *expected));
+            EXPECT_GT(one.firstRow, one.lastRow);
+        }
+    }
+}
+
 namespace
 {
 using Line = Ardeval::qnvSIMoveLine;

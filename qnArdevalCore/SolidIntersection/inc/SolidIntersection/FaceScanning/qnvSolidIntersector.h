@@ -27,6 +27,7 @@
 #include <cadcam/qnTPoint.h>
 
 #include <cstdint>
+#include <memory>
 #include <typeinfo>
 
 namespace Ardeval
@@ -166,6 +167,9 @@ protected:
     qnvSIMoveLine& MoveLine() { return m_moveLine; }
     // The request's shared row set-up while its move is scanned, else null.
     SI::qnvSIScanShare* ScanShare() const { return m_scanShare; }
+    // A row set-up that only this intersector reads, empty (kept from move
+    // to move); null when no room can be had.
+    SI::qnvSIScanShare* OwnScanSetUp();
 
 private:
     void Flush(bool chainingOff);
@@ -197,6 +201,7 @@ private:
     MoveStampInfo m_previousStamp;
     MoveStampInfo m_currentStamp;
     SI::qnvSIScanShare* m_scanShare = nullptr;
+    std::unique_ptr<SI::qnvSIScanShare> m_ownSetUp;
     // What the scanners' callers forward to since the last SetCallbacks.
     struct Callers
     {

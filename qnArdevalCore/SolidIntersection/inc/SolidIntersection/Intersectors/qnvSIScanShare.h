@@ -192,6 +192,13 @@ public:
     qnvSIScanShare& operator=(const qnvSIScanShare&) = delete;
     ~qnvSIScanShare() { delete m_lines.load(std::memory_order_relaxed); }
 
+    // Whether each division makes a scan's rows alone, in its own set-up,
+    // rather than here: rows another core made cost a division more to read
+    // than to make. The move line and the column lines are shared either
+    // way; kept through Reset.
+    void SetRowsMadeAlone(bool alone) { m_rowsAlone = alone; }
+    bool RowsMadeAlone() const { return m_rowsAlone; }
+
     // Empty again; only where no division reads it.
     void Reset()
     {
@@ -435,6 +442,7 @@ private:
     std::unique_ptr<Interval[]> m_regions;
     std::unique_ptr<JointLaneRows> m_jointLanes;
     std::atomic<qnvSILineShare*> m_lines{nullptr};
+    bool m_rowsAlone = false;
 };
 
 // The shares of one move record, one per tool element. A share keeps its
