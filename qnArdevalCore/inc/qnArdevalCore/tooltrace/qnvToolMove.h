@@ -92,9 +92,10 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* pointer, std::size_t size) noexcept;
     // The chunks' size, to which they are aligned, and how many empty ones
-    // are kept at most; how many are kept now.
+    // are kept at most (4 MiB, a batch of some 20,000 moves); how many are
+    // kept now.
     static constexpr std::size_t kChunkBytes = std::size_t(1) << 16;
-    static constexpr std::size_t kKeptChunks = 16;
+    static constexpr std::size_t kKeptChunks = 64;
     static std::size_t GetKeptChunkCount();
 
     // Null for a default-constructed move.
