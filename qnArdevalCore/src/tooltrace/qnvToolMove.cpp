@@ -3,6 +3,7 @@
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 #include <qnArdevalCore/tooltrace/qnvToolTraceCloner.h>
 
+#include <mutex>
 #include <new>
 #include <typeinfo>
 
@@ -14,8 +15,8 @@ namespace
 // finds its chunk by its address. A chunk's count starts at its number of
 // slots plus one for the thread filling it; every deleted move and the
 // filler's release of the slots it never handed out count it down, and the
-// one that reaches 0 frees the chunk.
-constexpr std::size_t kChunkBytes = std::size_t(1) << 16;
+// one that reaches 0 gives the chunk back.
+constexpr std::size_t kChunkBytes = qnvToolMove::kChunkBytes;
 constexpr std::size_t kHeaderBytes = 64;
 constexpr std::size_t kSlotBytes = (sizeof(qnvToolMove) + 15) & ~std::size_t(15);
 constexpr std::size_t kSlots = (kChunkBytes - kHeaderBytes) / kSlotBytes;
@@ -40,12 +41,54 @@ ChunkHeader* ChunkOf(void* slot)
     return reinterpret_cast<ChunkHeader*>(reinterpret_cast<std::uintptr_t>(slot) & ~(kChunkBytes - 1));
 }
 
+// Empty chunks kept for the next moves: a run's moves usually go with its
+// stock and the next run makes as many again, and a chunk fresh from the
+// system faults in each of its pages. Made by the first chunk's taking,
+// before any is given back, and never destroyed, so that a thread's filler
+// may give its chunk up after the statics are gone.
+class KeptChunks
+{
+public:
+    static KeptChunks& Get()
+    {
+        static KeptChunks* kept = new KeptChunks;
+        return *kept;
+    }
+    // False when full: the caller frees the chunk.
+    bool Put(void* chunk) noexcept
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_count == kKept)
+            return false;
+        m_chunks[m_count++] = chunk;
+        return true;
+    }
+    // Null when none is kept.
+    void* Take() noexcept
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_count == 0 ? nullptr : m_chunks[--m_count];
+    }
+    std::size_t Count()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_count;
+    }
+
+private:
+    static constexpr std::size_t kKept = qnvToolMove::kKeptChunks;
+    std::mutex m_mutex;
+    std::size_t m_count = 0;
+    void* m_chunks[kKept] = {};
+};
+
 void CountDown(ChunkHeader* chunk, std::int64_t by) noexcept
 {
     if (chunk->count.fetch_sub(by, std::memory_order_acq_rel) == by)
     {
         chunk->~ChunkHeader();
-        ::operator delete(static_cast<void*>(chunk), std::align_val_t(kChunkBytes));
+        if (!KeptChunks::Get().Put(chunk))
+            ::operator delete(static_cast<void*>(chunk), std::align_val_t(kChunkBytes));
     }
 }
 
@@ -66,7 +109,9 @@ struct Filler
     {
         if (chunk == nullptr || next == kSlots)
         {
-            void* memory = ::operator new(kChunkBytes, std::align_val_t(kChunkBytes));
+            void* memory = KeptChunks::Get().Take();
+            if (memory == nullptr)
+                memory = ::operator new(kChunkBytes, std::align_val_t(kChunkBytes));
             GiveUp();
             chunk = new (memory) ChunkHeader{{static_cast<std::int64_t>(kSlots) + 1}};
             next = 0;
@@ -83,6 +128,11 @@ void* qnvToolMove::operator new(std::size_t size)
     if (size != sizeof(qnvToolMove))
         return ::operator new(size);
     return t_filler.Take();
+}
+
+std::size_t qnvToolMove::GetKeptChunkCount()
+{
+    return KeptChunks::Get().Count();
 }
 
 void qnvToolMove::operator delete(void* pointer, std::size_t size) noexcept

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -177,6 +179,56 @@ TEST(ToolMove, MovesOutliveTheThreadThatMadeThemAndKeepTheirTraces)
     EXPECT_EQ(7u, again->GetFlags());
     EXPECT_EQ(P(1, 1, 1), again->GetTrace()->GetEndFrame().position);
     again->ReleaseReference();
+}
+
+// The chunks of moves that went wait for the next moves, up to a bound,
+// instead of going back to the heap; the next moves of any thread take them.
+TEST(ToolMove, EmptyChunksAreKeptForLaterMoves)
+{
+    const auto chunkOf = [](const qnvToolMove* move)
+    { return reinterpret_cast<std::uintptr_t>(move) & ~std::uintptr_t(qnvToolMove::kChunkBytes - 1); };
+    const auto make = [](std::vector<qnvToolMove*>& moves, int count)
+    {
+        std::thread maker(
+            [&moves, count]
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    moves.push_back(
+                        new qnvToolMove(qnvGeneralLinearToolTrace(At(0, 0, 0), At(float(i), 1, 2)),
+                                        qnvAdditionalMoveParameters(), 0));
+                    moves.back()->AddReference();
+                }
+            });
+        maker.join();
+    };
+    // More chunks than are kept: every kept one is taken, and fresh ones besides.
+    const int perChunk = int(qnvToolMove::kChunkBytes / sizeof(qnvToolMove));
+    std::vector<qnvToolMove*> first;
+    make(first, perChunk * int(qnvToolMove::kKeptChunks + 3));
+    std::set<std::uintptr_t> firstChunks;
+    for (const qnvToolMove* move : first)
+        firstChunks.insert(chunkOf(move));
+    ASSERT_GT(firstChunks.size(), qnvToolMove::kKeptChunks);
+    EXPECT_EQ(0u, qnvToolMove::GetKeptChunkCount());
+    for (qnvToolMove* move : first)
+        move->ReleaseReference();
+    EXPECT_EQ(qnvToolMove::kKeptChunks, qnvToolMove::GetKeptChunkCount());
+    // The next moves live in the kept chunks, which they take off the store.
+    std::vector<qnvToolMove*> second;
+    make(second, 3 * perChunk);
+    std::set<std::uintptr_t> secondChunks;
+    for (const qnvToolMove* move : second)
+    {
+        secondChunks.insert(chunkOf(move));
+        EXPECT_EQ(1u, firstChunks.count(chunkOf(move)));
+    }
+    EXPECT_EQ(qnvToolMove::kKeptChunks - secondChunks.size(), qnvToolMove::GetKeptChunkCount());
+    for (std::size_t i = 0; i < second.size(); ++i)
+        EXPECT_EQ(P(float(i), 1, 2), second[i]->GetTrace()->GetEndFrame().position);
+    for (qnvToolMove* move : second)
+        move->ReleaseReference();
+    EXPECT_EQ(qnvToolMove::kKeptChunks, qnvToolMove::GetKeptChunkCount());
 }
 
 TEST(ToolMove, FlagsFromResult)

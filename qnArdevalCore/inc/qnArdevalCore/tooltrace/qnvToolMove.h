@@ -86,10 +86,17 @@ public:
     ~qnvToolMove() override;
 
     // A move of exactly this class takes a slot of a chunk the allocating
-    // thread fills in turn; a chunk goes back to the heap when its last move
-    // is deleted, on whichever thread. Derived classes use the heap.
+    // thread fills in turn; a chunk is given back when its last move is
+    // deleted, on whichever thread: a few are kept for later moves, the rest
+    // go back to the heap. Derived classes use the heap.
     static void* operator new(std::size_t size);
     static void operator delete(void* pointer, std::size_t size) noexcept;
+    // The chunks' size, to which they are aligned, and how many empty ones
+    // are kept at most (4 MiB, a batch of some 20,000 moves); how many are
+    // kept now.
+    static constexpr std::size_t kChunkBytes = std::size_t(1) << 16;
+    static constexpr std::size_t kKeptChunks = 64;
+    static std::size_t GetKeptChunkCount();
 
     // Null for a default-constructed move.
     const qnvToolTrace* GetTrace() const { return m_trace; }
