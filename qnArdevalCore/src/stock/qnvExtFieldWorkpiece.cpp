@@ -428,16 +428,11 @@ void qnvExtFieldWorkpiece::ResizeSurfaceStructures(std::uint64_t count, bool gro
             else
             {
                 structures.FinishSingle();
-                structures.Resize(count);
+                // New division structures are built by their divisions at
+                // their first use in the region, not in turn before it.
+                structures.Resize(count, qnvListSurface::IntersectionStructures::Building::ByFirstUse);
             }
-            const bool parallel = !single && count >= 2;
-            if (qnvIntersectionStructure* s = structures.GetSingle())
-                s->GetNailGroups().SetActive(groupsEnabled && !parallel);
-            const std::int32_t divisions = static_cast<std::int32_t>(structures.GetDivisionCount());
-            for (std::int32_t k = 0; k < divisions; ++k)
-                structures.Get(FieldInterleaving(divisions, k))
-                    .GetNailGroups()
-                    .SetActive(groupsEnabled && parallel);
+            // The single structure groups nails on one thread, the divisions on several.
             structures.SetActiveCount(single ? 1 : count, groupsEnabled);
         });
 }

@@ -310,7 +310,7 @@ void TakeSlab(Cache& cache)
 }
 
 // A slot of the cache's slab, or null when it has none left.
-void* TakeSlot(Cache& cache)
+[[gnu::always_inline]] inline void* TakeSlot(Cache& cache)
 {
     if (FreeSlot* slot = cache.local)
     {
@@ -385,6 +385,29 @@ Cache& FindCache(std::uint32_t pool)
     }
     t_hints[pool & 7u] = Hint{key, found};
     return *found;
+}
+
+// The calling thread's cache of the pool, by its hint while that holds.
+Cache& ThreadCache(std::uint32_t pool)
+{
+    const Hint& hint = t_hints[pool & 7u];
+    Cache* cache = hint.cache;
+    if (cache == nullptr || hint.key != SlabCacheKey(pool, t_thread) ||
+        cache->key.load(std::memory_order_relaxed) != hint.key)
+        cache = &FindCache(pool);
+    return *cache;
+}
+
+// A slot of the cache's slab, the slab replaced while it has none.
+void* TakeFrom(Cache& cache)
+{
+    for (;;)
+    {
+        if (void* slot = TakeSlot(cache))
+            return slot;
+        GiveBackSlab(cache);
+        TakeSlab(cache);
+    }
 }
 } // namespace nailslabs
 
@@ -479,18 +502,14 @@ void qnvNailSlabStore::ClosePool(std::uint32_t pool) noexcept
 
 void* qnvNailSlabStore::AllocateFrom(std::uint32_t pool)
 {
-    const nailslabs::Hint& hint = nailslabs::t_hints[pool & 7u];
-    nailslabs::Cache* cache = hint.cache;
-    if (cache == nullptr || hint.key != nailslabs::SlabCacheKey(pool, nailslabs::t_thread) ||
-        cache->key.load(std::memory_order_relaxed) != hint.key)
-        cache = &nailslabs::FindCache(pool);
-    for (;;)
-    {
-        if (void* slot = nailslabs::TakeSlot(*cache))
-            return slot;
-        nailslabs::GiveBackSlab(*cache);
-        nailslabs::TakeSlab(*cache);
-    }
+    return nailslabs::TakeFrom(nailslabs::ThreadCache(pool));
+}
+
+void* qnvNailSlabStore::Taker::Take()
+{
+    if (m_cache == nullptr)
+        m_cache = &nailslabs::ThreadCache(m_pool);
+    return nailslabs::TakeFrom(*m_cache);
 }
 
 void qnvNailSlabStore::GiveBack(std::uint32_t pool) noexcept

@@ -6,12 +6,16 @@
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
 #include "Intersectors/BufferedCubeStep.h"
 
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
+#include <omp.h>
+
+#include <vector>
 
 namespace ext_field_structures_test
 {
@@ -134,6 +138,62 @@ TEST(ExtFieldStructures, StockOperationsDriveTheContainer)
         s.stock.ReleaseIntersectionBuffers();
         EXPECT_LT(s.stock.GetVolume(), s.initial);
         EXPECT_EQ(s.MillingEntries(FieldInterleaving()), 0u);
+    }
+}
+
+// The surfaces' division structures of a parallel pass wait for their
+// divisions: each is built by the thread that first asks for it, and every
+// structure groups nails as the thread count says, the single one on one
+// thread, the divisions on several, whenever it was built.
+TEST(ExtFieldStructures, SurfaceDivisionsAreBuiltByTheirFirstUserGroupedByTheCount)
+{
+    constexpr int kDivisions = 4;
+    for (const bool groups : {true, false})
+    {
+        SCOPED_TRACE(groups);
+        Stock s;
+        s.stock.SetInterleaving(kDivisions, groups);
+        for (int d = 0; d < 3; ++d)
+        {
+            qnvListSurface::IntersectionStructures& structures =
+                s.stock.GetSurface(d).GetIntersectionStructures();
+            EXPECT_EQ(std::size_t(kDivisions), structures.GetDivisionCount()) << d;
+            EXPECT_EQ(0u, structures.GetBuiltDivisionCount()) << d;
+            EXPECT_FALSE(structures.GetSingle()->GetNailGroups().IsActive()) << d;
+        }
+        std::vector<const qnvIntersectionStructure*> built(3 * kDivisions, nullptr);
+#pragma omp parallel num_threads(kDivisions)
+        {
+            const int t = omp_get_thread_num();
+            if (omp_get_num_threads() == kDivisions)
+                for (int d = 0; d < 3; ++d)
+                    built[std::size_t(d * kDivisions + t)] =
+                        &s.stock.GetSurface(d).GetIntersectionStructures().Get(
+                            FieldInterleaving(kDivisions, t));
+        }
+        const auto expectGrouping = [&](bool singleActive, bool divisionsActive)
+        {
+            for (int d = 0; d < 3; ++d)
+            {
+                qnvListSurface::IntersectionStructures& structures =
+                    s.stock.GetSurface(d).GetIntersectionStructures();
+                EXPECT_EQ(singleActive, structures.GetSingle()->GetNailGroups().IsActive()) << d;
+                for (int k = 0; k < kDivisions; ++k)
+                {
+                    qnvIntersectionStructure& division = structures.Get(FieldInterleaving(kDivisions, k));
+                    EXPECT_EQ(divisionsActive, division.GetNailGroups().IsActive()) << d << " " << k;
+                    EXPECT_EQ(FieldInterleaving(kDivisions, k), division.GetInterleaving());
+                    const qnvIntersectionStructure* first = built[std::size_t(d * kDivisions + k)];
+                    EXPECT_TRUE(first == nullptr || first == &division) << "built once: " << d << " " << k;
+                }
+                EXPECT_EQ(std::size_t(kDivisions), structures.GetBuiltDivisionCount()) << d;
+            }
+        };
+        expectGrouping(false, groups);
+        s.stock.SetSingleThreaded(groups);
+        expectGrouping(groups, false);
+        s.stock.SetInterleaving(kDivisions, groups);
+        expectGrouping(false, groups);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "StockTestSupport.h"
 
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvNailSlabStore.h>
 
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
@@ -11,7 +12,9 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,6 +82,78 @@ TEST_F(ListSurfaceTest, WritesGetPrivateCopiesAndNeverChangeASentinel)
     EXPECT_EQ(surface.GetNail(3, 2), surface.GetNailUnchecked(3, 2));
     EXPECT_THROW(surface.GetNailUnchecked(0, 3), std::out_of_range);
     EXPECT_THROW(surface.GetNailSlot(-1, 0), std::out_of_range);
+}
+
+// The writes of a pass (one taker per thread) against single writes on a
+// twin surface: the same nails for sentinel, emptied and private cells,
+// null outside the grid, the same list on a second write, sentinels kept;
+// one thread's pass runs over more nails than a slab holds.
+TEST(ListSurface, WritesOfAPassGiveWhatSingleWritesGive)
+{
+    qnvListSurface single{qnvCoordinateSelector(2u)}, pass{qnvCoordinateSelector(2u)};
+    constexpr int kColumns = 200, kRows = 240, kSerialRows = 120;
+    ASSERT_GT(std::size_t(kColumns) * kSerialRows, Ardeval::qnvNailSlabStore::SlotsPerSlab());
+    for (qnvListSurface* s : {&single, &pass})
+    {
+        s->Initialize(Axis(kColumns), Axis(kRows), 0.0f, 10.0f);
+        s->SetAllToDefault(2.0f, 7.0f);
+        for (int k = 0; k < kColumns * kRows; k += 7)
+            s->ResetNail(k % kColumns, k / kColumns);
+        for (int k = 3; k < kColumns * kRows; k += 11)
+            s->GetNailForWrite(k % kColumns, k / kColumns)->SubtractRange(3.0f, 4.0f);
+    }
+    // Field by field: new elements leave their padding as it was.
+    const auto same = [](const qnvSurfaceElementList* a, const qnvSurfaceElementList* b)
+    {
+        if (a->size() != b->size())
+            return false;
+        for (std::size_t k = 0; k < a->size(); ++k)
+        {
+            const Ardeval::qnvSurfaceElement &x = (*a)[k], &y = (*b)[k];
+            const Ardeval::qnvVertexData &p = x.vertexData, &q = y.vertexData;
+            if (std::memcmp(&x.height, &y.height, sizeof x.height) != 0 ||
+                std::memcmp(p.normal, q.normal, sizeof p.normal) != 0 || p.deviation != q.deviation ||
+                p.stamp != q.stamp || p.chunkId != q.chunkId || p.flag0 != q.flag0 || p.flag1 != q.flag1 ||
+                p.flag2 != q.flag2 || p.auxId != q.auxId || x.GetUserValue() != y.GetUserValue())
+                return false;
+        }
+        return true;
+    };
+    std::atomic<int> wrong{0};
+    const auto row = [&](int j, Ardeval::qnvNailSlabStore::Taker& taker)
+    {
+        for (int i = -1; i <= kColumns; ++i)
+        {
+            qnvSurfaceElementList* a = single.GetNailForWrite(i, j);
+            qnvSurfaceElementList* b = pass.GetNailForWrite(i, j, taker);
+            if (a == nullptr || b == nullptr)
+            {
+                wrong += a != b || (i >= 0 && i < kColumns && j >= 0 && j < kRows) ? 1 : 0;
+                continue;
+            }
+            wrong += !same(a, b) || pass.IsSentinel(b) || b != pass.GetNailForWrite(i, j, taker) ? 1 : 0;
+            a->SubtractRange(5.0f, 5.5f + 0.01f * float(i));
+            b->SubtractRange(5.0f, 5.5f + 0.01f * float(i));
+        }
+    };
+    {
+        Ardeval::qnvNailSlabStore::Taker taker = pass.NailTaker();
+        for (int j = -1; j < kSerialRows; ++j)
+            row(j, taker);
+    }
+#pragma omp parallel num_threads(4)
+    {
+        Ardeval::qnvNailSlabStore::Taker taker = pass.NailTaker();
+        for (int j = kSerialRows + omp_get_thread_num(); j <= kRows; j += omp_get_num_threads())
+            row(j, taker);
+    }
+    EXPECT_EQ(0, wrong.load());
+    for (int j = 0; j < kRows; ++j)
+        for (int i = 0; i < kColumns; ++i)
+            ASSERT_TRUE(same(single.GetNail(i, j), pass.GetNail(i, j))) << i << "," << j;
+    EXPECT_EQ(std::vector<float>({2, 7}), Heights(*pass.GetDefaultNail()));
+    EXPECT_TRUE(pass.GetEmptyNail()->empty());
+    EXPECT_EQ(single.GetMemoryUsage(), pass.GetMemoryUsage());
 }
 
 TEST_F(ListSurfaceTest, SentinelInitialisation)

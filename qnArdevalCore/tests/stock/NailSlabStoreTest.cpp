@@ -237,6 +237,78 @@ TEST(NailSlabStore, AFreedSlotIsMadeAgainAndAnEmptySlabGoesAtOnce)
     EXPECT_EQ(before, qnvNailSlabStore::HeldSlabs());
 }
 
+// A taker draws on the calling thread's slab of its pool as AllocateFrom
+// does, mixed with it: a slot freed from the full slab comes back from
+// either, the slab changes when it is full, two threads' takers of one pool
+// fill slabs of their own, and every slab goes back with the slots.
+TEST(NailSlabStore, ATakerHandsOutTheSlotsAllocateFromWould)
+{
+    const std::uint64_t before = SettledSlabs();
+    const std::size_t perSlab = qnvNailSlabStore::SlotsPerSlab();
+    const std::uint32_t pool = qnvNailSlabStore::OpenPool();
+    const auto slabOf = [](const void* slot)
+    { return reinterpret_cast<std::uintptr_t>(slot) & ~std::uintptr_t(qnvNailSlabStore::kSlabBytes - 1); };
+    std::vector<void*> slots;
+    {
+        qnvNailSlabStore::Taker taker(pool);
+        // Slabs with free slots left by earlier users come first, as in AllocateFrom.
+        while (qnvNailSlabStore::HeldSlabs() == before)
+            slots.push_back(slots.size() % 2 == 0 ? taker.Take() : qnvNailSlabStore::AllocateFrom(pool));
+        const std::size_t own = slots.size() - 1;
+        for (std::size_t k = 1; k < perSlab; ++k)
+            slots.push_back(k % 3 == 0 ? qnvNailSlabStore::AllocateFrom(pool) : taker.Take());
+        EXPECT_EQ(before + 1, qnvNailSlabStore::HeldSlabs());
+        for (std::size_t k = own; k < slots.size(); ++k)
+            ASSERT_EQ(slabOf(slots[own]), slabOf(slots[k])) << "one slab of its own, filled: " << k;
+        void* const again = slots[own + 40];
+        qnvNailSlabStore::Free(again);
+        EXPECT_EQ(again, taker.Take());
+        qnvNailSlabStore::Free(again);
+        EXPECT_EQ(again, qnvNailSlabStore::AllocateFrom(pool));
+        EXPECT_EQ(before + 1, qnvNailSlabStore::HeldSlabs());
+        slots.push_back(taker.Take());
+        EXPECT_EQ(before + 2, qnvNailSlabStore::HeldSlabs());
+        EXPECT_NE(slabOf(slots[own]), slabOf(slots.back()));
+        slots.push_back(qnvNailSlabStore::AllocateFrom(pool));
+        EXPECT_EQ(slabOf(slots[slots.size() - 2]), slabOf(slots.back()))
+            << "the taker's slab is the thread's";
+    }
+    std::vector<void*> other[2];
+    std::thread threads[2];
+    for (int t = 0; t < 2; ++t)
+        threads[t] = std::thread(
+            [&, t]
+            {
+                qnvNailSlabStore::Taker taker(pool);
+                for (int k = 0; k < 3000; ++k)
+                {
+                    other[t].push_back(taker.Take());
+                    Stamp(other[t].back(), std::uint64_t(t + 1) << 40 | std::uint64_t(k) << 8);
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<char*> sorted;
+    for (void* slot : slots)
+        sorted.push_back(static_cast<char*>(slot));
+    for (int t = 0; t < 2; ++t)
+        for (std::size_t k = 0; k < other[t].size(); ++k)
+        {
+            ASSERT_TRUE(HasStamp(other[t][k], std::uint64_t(t + 1) << 40 | std::uint64_t(k) << 8))
+                << t << " " << k;
+            for (void* mine : other[1 - t])
+                ASSERT_NE(slabOf(other[t][k]), slabOf(mine)) << "the threads share no slab";
+            sorted.push_back(static_cast<char*>(other[t][k]));
+        }
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t k = 1; k < sorted.size(); ++k)
+        ASSERT_GE(std::size_t(sorted[k] - sorted[k - 1]), qnvNailSlabStore::kSlotBytes) << k;
+    for (char* slot : sorted)
+        qnvNailSlabStore::Free(slot);
+    qnvNailSlabStore::ClosePool(pool);
+    EXPECT_EQ(before, qnvNailSlabStore::HeldSlabs());
+}
+
 TEST(NailSlabStore, AStocksNailsGoBackWhicheverWayTheyLeave)
 {
     const std::uint64_t before = SettledSlabs();

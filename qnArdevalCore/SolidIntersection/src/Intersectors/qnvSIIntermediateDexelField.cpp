@@ -65,20 +65,12 @@ qnvCutEnd MakeCutEnd(const float (&normal)[3], const MoveStampInfo& stamp)
     return end;
 }
 
-// GetNailForWrite, without its calls where the cell holds a private nail;
-// out of line, so that the application's loop keeps its registers.
-[[gnu::noinline]] qnvSurfaceElementList* NailForWrite(qnvListSurface& surface, std::int32_t i, std::int32_t j)
+// GetNailForWrite of a pass, out of line, so that the application's loop
+// keeps its registers.
+[[gnu::noinline]] qnvSurfaceElementList* NailForWrite(qnvListSurface& surface, std::int32_t i, std::int32_t j,
+                                                      qnvNailSlabStore::Taker& taker)
 {
-    const std::int32_t countI = surface.GetCountU();
-    if (i >= 0 && j >= 0 && i < countI && j < surface.GetCountV())
-    {
-        const std::vector<qnvSurfaceElementList*>& cells = surface.GetCells();
-        const std::size_t at =
-            static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * std::size_t(countI);
-        if (at < cells.size() && cells[at] != surface.GetEmptyNail() && cells[at] != surface.GetDefaultNail())
-            return cells[at];
-    }
-    return surface.GetNailForWrite(i, j);
+    return surface.GetNailForWrite(i, j, taker);
 }
 
 // lowSet && highSet, read as the one 16-bit word the two flags make.
@@ -646,6 +638,7 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
     qnvSurfaceElementList** const cache = m_nailCache.empty() ? nullptr : m_nailCache.data();
     BufferedNail** const index = m_index.data();
     const std::size_t countI = static_cast<std::size_t>(m_countI);
+    qnvNailSlabStore::Taker taker = m_surface->NailTaker();
 
     try
     {
@@ -673,7 +666,7 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
             qnvSurfaceElementList* nail = cache != nullptr ? cache[cell] : nullptr;
             if (nail == nullptr)
             {
-                nail = NailForWrite(*m_surface, I, j * stride + offset);
+                nail = NailForWrite(*m_surface, I, j * stride + offset, taker);
                 if (cache != nullptr)
                     cache[cell] = nail;
             }

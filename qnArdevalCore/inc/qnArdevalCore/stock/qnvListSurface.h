@@ -28,6 +28,7 @@
 #include <qnArdevalCore/stock/InterleavedIntersectionStructures.h>
 #include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
 #include <qnArdevalCore/stock/qnvCoordinateSelector.h>
+#include <qnArdevalCore/stock/qnvNailSlabStore.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 #include <qnArdevalCore/stock/qnvVertexIdCreator.h>
 
@@ -39,6 +40,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -109,6 +111,19 @@ public:
     const qnvSurfaceElementList* GetNail(int i, int j) const;
     qnvSurfaceElementList* GetNailForWrite(int i, int j);
     qnvSurfaceElementList* GetNailForRasterWrite(int i, int j);
+    // GetNailForWrite for a pass of writes on one thread: a sentinel cell's
+    // private copy takes its slot through `taker`, made by NailTaker.
+    qnvSurfaceElementList* GetNailForWrite(int i, int j, qnvNailSlabStore::Taker& taker)
+    {
+        if (!InGrid(i, j))
+            return nullptr;
+        Cell& cell = CellAt(i, j);
+        if (cell == m_empty || cell == m_default)
+            cell = NewPrivateNail(taker, *cell);
+        return cell;
+    }
+    // Takes slots of this surface's pool for the calling thread.
+    qnvNailSlabStore::Taker NailTaker() const { return qnvNailSlabStore::Taker(m_nailPool); }
     // The cell at the linear index i + j countU, a sentinel cell given a
     // private copy first; std::out_of_range ("invalid vector<T> subscript")
     // at or beyond the cell count.
@@ -286,6 +301,20 @@ private:
         return m_cells[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * m_scalingU.count];
     }
     bool IsPrivate(const qnvSurfaceElementList* nail) const { return nail != nullptr && !IsSentinel(nail); }
+    static qnvSurfaceElementList* NewPrivateNail(qnvNailSlabStore::Taker& taker,
+                                                 const qnvSurfaceElementList& shared)
+    {
+        void* const slot = taker.Take();
+        try
+        {
+            return ::new (slot) qnvSurfaceElementList(shared);
+        }
+        catch (...)
+        {
+            qnvNailSlabStore::Free(slot);
+            throw;
+        }
+    }
     void FreePrivateNails();
     // The grid node of rasteriser coordinates; false outside the grid.
     bool NodeAt(float x, float y, int& i, int& j) const;

@@ -28,6 +28,7 @@ namespace nailslabs
 {
 struct Slab;
 struct FreeSlot;
+struct Cache;
 } // namespace nailslabs
 
 class qnvNailSlabStore
@@ -51,6 +52,22 @@ public:
     static void ClosePool(std::uint32_t pool) noexcept;
     // A slot of the pool for the calling thread. Throws std::bad_alloc as Allocate.
     static void* AllocateFrom(std::uint32_t pool);
+    // AllocateFrom for a pass of many slots of one pool on one thread: the
+    // thread's slab of the pool is looked up at the first take only. Used
+    // within the pass, on the thread that made it.
+    class Taker
+    {
+    public:
+        explicit Taker(std::uint32_t pool) noexcept : m_pool(pool) {}
+        Taker(const Taker&) = delete;
+        Taker& operator=(const Taker&) = delete;
+        // A slot as AllocateFrom(pool) gives it; throws as it does.
+        void* Take();
+
+    private:
+        std::uint32_t m_pool;
+        nailslabs::Cache* m_cache = nullptr;
+    };
     // Gives every thread's slab of the pool back; no thread may allocate
     // from the pool meanwhile.
     static void GiveBack(std::uint32_t pool) noexcept;

@@ -81,6 +81,9 @@ public:
     qnvListSurface& GetSurface() const { return *m_surface; }
     const FieldInterleaving& GetInterleaving() const { return m_interleaving; }
     qnvNailGroupField2d<AirGroup>& GetNailGroups() { return m_nailGroups; }
+    // The nail grouping its container hands on by the thread count, also to
+    // a division built at its first use.
+    void SetGroupsEnabled(bool on) { m_nailGroups.SetActive(on); }
     // Lends the intermediate fields of this direction and interleaving.
     SI::qnvIntermediateFieldPool& GetFieldPool() { return *m_fieldPool; }
 
