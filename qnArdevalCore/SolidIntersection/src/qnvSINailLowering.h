@@ -872,11 +872,47 @@ template <class V, bool Notify, class Shape>
         maxima.TriedAcross(passed, last - first + 1);
     };
     // One height: every block's least and highest.
+    // One height: every block's least and highest, so a block goes by its
+    // bound alone; the nail pointer is kept here and handed to the visits.
     const auto oneHeightInBlocks = [&](auto writes)
     {
-        visitBlocks(
-            first, last, [&](std::int32_t) { return rowHeight; },
-            [&](std::int32_t, std::int32_t, float& low, float& high) { low = high = rowHeight; }, writes);
+        const auto heightOf = [&](std::int32_t) { return rowHeight; };
+        const std::uint32_t lastColumn = std::uint32_t(columnCount - 1);
+        const std::int32_t j1 = std::int32_t(std::uint32_t(last) / kBlockNails);
+        qnvSurfaceElement* const start = element;
+        std::int32_t pending = first;
+        for (std::int32_t j = std::int32_t(std::uint32_t(first) / kBlockNails); j <= j1; ++j)
+        {
+            float& bound = tops[j];
+            if (bound <= rowHeight)
+            {
+                const std::int32_t b0 = std::max(first, j * kBlockNails);
+                if (pending < b0)
+                {
+                    element = start + std::ptrdiff_t(pending - first) * stride;
+                    visit(pending, b0 - 1, heightOf, writes);
+                }
+                pending = std::min(last, j * kBlockNails + kBlockNails - 1) + 1;
+                passedOver = true;
+            }
+            else if (!V::kReportOnly && rowHeight < bound)
+            {
+                const std::int32_t b0 = std::max(first, j * kBlockNails);
+                const std::int32_t b1 = std::min(last, j * kBlockNails + kBlockNails - 1);
+                const std::uint32_t n0 = std::uint32_t(b0) % kBlockNails;
+                const std::uint32_t n1 =
+                    std::uint32_t(b1) == lastColumn ? kBlockNails - 1 : std::uint32_t(b1) % kBlockNails;
+                if (n0 == 0 && n1 == kBlockNails - 1)
+                    bound = rowHeight;
+                else
+                    sc.blockMaxima->AddPart(a, j, std::int32_t(n0), std::int32_t(n1), rowHeight);
+            }
+        }
+        if (pending <= last)
+        {
+            element = start + std::ptrdiff_t(pending - first) * stride;
+            visit(pending, last, heightOf, writes);
+        }
     };
     // A block of heights at a time from fill(heights, k0, count); with
     // block maxima the blocks of heights are aligned to whole blocks of
