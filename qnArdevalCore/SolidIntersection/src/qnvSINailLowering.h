@@ -864,9 +864,21 @@ template <class V, bool Notify, class Shape>
             pending = k + n;
             passed += n;
         };
-        for (std::int32_t k = first; k <= last; ++k)
-            if (tops[k * topsStride] <= rowHeight)
-                passOver(k, 1);
+        // Runs of nails passed over go at once.
+        for (std::int32_t k = first; k <= last;)
+        {
+            const float* top = tops + k * topsStride;
+            if (!(*top <= rowHeight))
+            {
+                ++k;
+                continue;
+            }
+            std::int32_t end = k + 1;
+            for (top += topsStride; end <= last && *top <= rowHeight; top += topsStride)
+                ++end;
+            passOver(k, end - k);
+            k = end;
+        }
         if (pending <= last)
             visit(pending, last, heightOf, writes);
         maxima.TriedAcross(passed, last - first + 1);
