@@ -527,6 +527,20 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
     // Row by row over the division's columns the row holds (each nail is
     // visited once either way): no per-column test of every row.
     const std::ptrdiff_t columnStride = std::ptrdiff_t(sc.step) * sc.elementStride;
+    // A nail whose block of its field row is bounded at or below the
+    // height cannot change: passed over unread.
+    const float* tops = nullptr;
+    std::ptrdiff_t topsStride = 0;
+    // Without bounds every nail reads one above any height.
+    const float unbounded = std::numeric_limits<float>::infinity();
+    std::int32_t passed = 0;
+    if (sc.rowMaxima != nullptr && sc.rowMaxima->TriesAcross())
+    {
+        if (sc.rowMaxima->allRows != sc.heights->GetHeightSerial())
+            sc.rowMaxima->CurrentRows(*sc.heights);
+        tops = sc.rowMaxima->tops.data();
+        topsStride = sc.rowMaxima->rowStride;
+    }
     for (std::int32_t i = 0; i < count; ++i)
     {
         if (columns[i][0] > columns[i][1])
@@ -538,8 +552,18 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
         visited += k1 - k0 + 1;
         qnvSurfaceElement* element =
             sc.elements + firstRow + i + std::ptrdiff_t(sc.step * k0 + sc.offset) * sc.elementStride;
-        for (std::int32_t k = k0; k <= k1; ++k, element += columnStride)
+        const float* top = tops != nullptr
+                               ? tops + std::uint32_t(firstRow + i) / NailBlockMaxima::kBlockNails +
+                                     std::ptrdiff_t(k0) * topsStride
+                               : &unbounded;
+        const std::ptrdiff_t topStep = tops != nullptr ? topsStride : 0;
+        for (std::int32_t k = k0; k <= k1; ++k, element += columnStride, top += topStep)
         {
+            if (*top <= height)
+            {
+                ++passed;
+                continue;
+            }
             if (!(element->height > height))
                 continue;
             ++changed;
@@ -553,6 +577,8 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
             }
         }
     }
+    if (tops != nullptr)
+        sc.rowMaxima->TriedAcross(passed, visited);
     EndColumnWalk<MarkGroups>(sc, firstRow, count, firstChanged, lastChanged, visited, changed);
     return true;
 }

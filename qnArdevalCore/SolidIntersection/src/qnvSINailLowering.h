@@ -150,6 +150,18 @@ struct HasOneHeight<Shape, std::void_t<decltype(Shape::kOneHeight)>> : std::bool
 {
 };
 
+// Whether a one-height shape's rows across the swapped ones read the block
+// bounds first (kBoundsAcross): those of a bottom face, which stands where
+// the move before ended, so most of its nails are cut already.
+template <class Shape, class = void> struct HasBoundsAcross : std::false_type
+{
+};
+template <class Shape>
+struct HasBoundsAcross<Shape, std::void_t<decltype(Shape::kBoundsAcross)>>
+    : std::bool_constant<Shape::kBoundsAcross>
+{
+};
+
 template <bool Swapped, bool BlockMaxima, bool ChainingOff> struct ScanVariant
 {
     static constexpr bool kSwapped = Swapped;
@@ -795,10 +807,17 @@ template <class V, bool Notify, class Shape>
                 pending = b1 + 1;
                 passedOver = true;
             }
-            else if (!V::kReportOnly && high < bound && (std::uint32_t(b0) % kBlockNails) == 0 &&
-                     ((std::uint32_t(b1) % kBlockNails) == kBlockNails - 1 ||
-                      std::uint32_t(b1) == lastColumn))
-                bound = high;
+            else if (!V::kReportOnly && high < bound)
+            {
+                const std::uint32_t n0 = std::uint32_t(b0) % kBlockNails;
+                const std::uint32_t n1 =
+                    std::uint32_t(b1) == lastColumn ? kBlockNails - 1 : std::uint32_t(b1) % kBlockNails;
+                if (n0 == 0 && n1 == kBlockNails - 1)
+                    bound = high;
+                else
+                    sc.blockMaxima->AddPart(a, std::int32_t(std::uint32_t(b0) / kBlockNails),
+                                            std::int32_t(n0), std::int32_t(n1), high);
+            }
             if (b1 == to)
                 break;
             b0 = b1 + 1;
@@ -824,12 +843,88 @@ template <class V, bool Notify, class Shape>
             },
             writes);
     };
+    // One height across the swapped rows (column k is their row k, row a
+    // their column a): a nail whose block's bound is not above the height
+    // is passed over unread, as no nail of the block could change.
+    const auto oneHeightAcross = [&](auto writes)
+    {
+        NailBlockMaxima& maxima = *sc.rowMaxima;
+        if (maxima.allRows != sc.heights->GetHeightSerial())
+            maxima.CurrentRows(*sc.heights);
+        const float* const tops = maxima.tops.data() + std::uint32_t(a) / kBlockNails;
+        const std::ptrdiff_t topsStride = maxima.rowStride;
+        const auto heightOf = [&](std::int32_t) { return rowHeight; };
+        std::int32_t pending = first;
+        std::int32_t passed = 0;
+        const auto passOver = [&](std::int32_t k, std::int32_t n)
+        {
+            if (pending < k)
+                visit(pending, k - 1, heightOf, writes);
+            element += n * stride;
+            pending = k + n;
+            passed += n;
+        };
+        // Runs of nails passed over go at once.
+        for (std::int32_t k = first; k <= last;)
+        {
+            const float* top = tops + k * topsStride;
+            if (!(*top <= rowHeight))
+            {
+                ++k;
+                continue;
+            }
+            std::int32_t end = k + 1;
+            for (top += topsStride; end <= last && *top <= rowHeight; top += topsStride)
+                ++end;
+            passOver(k, end - k);
+            k = end;
+        }
+        if (pending <= last)
+            visit(pending, last, heightOf, writes);
+        maxima.TriedAcross(passed, last - first + 1);
+    };
     // One height: every block's least and highest.
+    // One height: every block's least and highest, so a block goes by its
+    // bound alone; the nail pointer is kept here and handed to the visits.
     const auto oneHeightInBlocks = [&](auto writes)
     {
-        visitBlocks(
-            first, last, [&](std::int32_t) { return rowHeight; },
-            [&](std::int32_t, std::int32_t, float& low, float& high) { low = high = rowHeight; }, writes);
+        const auto heightOf = [&](std::int32_t) { return rowHeight; };
+        const std::uint32_t lastColumn = std::uint32_t(columnCount - 1);
+        const std::int32_t j1 = std::int32_t(std::uint32_t(last) / kBlockNails);
+        qnvSurfaceElement* const start = element;
+        std::int32_t pending = first;
+        for (std::int32_t j = std::int32_t(std::uint32_t(first) / kBlockNails); j <= j1; ++j)
+        {
+            float& bound = tops[j];
+            if (bound <= rowHeight)
+            {
+                const std::int32_t b0 = std::max(first, j * kBlockNails);
+                if (pending < b0)
+                {
+                    element = start + std::ptrdiff_t(pending - first) * stride;
+                    visit(pending, b0 - 1, heightOf, writes);
+                }
+                pending = std::min(last, j * kBlockNails + kBlockNails - 1) + 1;
+                passedOver = true;
+            }
+            else if (!V::kReportOnly && rowHeight < bound)
+            {
+                const std::int32_t b0 = std::max(first, j * kBlockNails);
+                const std::int32_t b1 = std::min(last, j * kBlockNails + kBlockNails - 1);
+                const std::uint32_t n0 = std::uint32_t(b0) % kBlockNails;
+                const std::uint32_t n1 =
+                    std::uint32_t(b1) == lastColumn ? kBlockNails - 1 : std::uint32_t(b1) % kBlockNails;
+                if (n0 == 0 && n1 == kBlockNails - 1)
+                    bound = rowHeight;
+                else
+                    sc.blockMaxima->AddPart(a, j, std::int32_t(n0), std::int32_t(n1), rowHeight);
+            }
+        }
+        if (pending <= last)
+        {
+            element = start + std::ptrdiff_t(pending - first) * stride;
+            visit(pending, last, heightOf, writes);
+        }
     };
     // A block of heights at a time from fill(heights, k0, count); with
     // block maxima the blocks of heights are aligned to whole blocks of
@@ -943,6 +1038,13 @@ template <class V, bool Notify, class Shape>
         {
             if (tops != nullptr)
                 oneHeightInBlocks(writes);
+            else
+                oneByOne(writes);
+        }
+        else if constexpr (kOneHeight && !V::kSwapped && HasBoundsAcross<Shape>::value)
+        {
+            if (sc.rowMaxima != nullptr && first >= 0 && sc.rowMaxima->TriesAcross())
+                oneHeightAcross(writes);
             else
                 oneByOne(writes);
         }

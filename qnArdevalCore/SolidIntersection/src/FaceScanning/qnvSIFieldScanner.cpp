@@ -19,6 +19,8 @@ void NailBlockMaxima::Fit(std::int32_t rows_, std::int32_t columns_)
     tops.assign(std::size_t(rows) * std::size_t(rowStride), std::numeric_limits<float>::infinity());
     serials.assign(std::size_t(rows), 0);
     misses.assign(std::size_t(rows), 0);
+    allRows = 0;
+    parts.assign(std::size_t(rows) * std::size_t(rowStride), Parts());
 }
 
 float* NailBlockMaxima::CurrentRow(std::int32_t a, const qnvHeightField2d& field)
@@ -28,8 +30,28 @@ float* NailBlockMaxima::CurrentRow(std::int32_t a, const qnvHeightField2d& field
     {
         serials[std::size_t(a)] = field.TakeHeightBounds();
         std::fill(top, top + rowStride, std::numeric_limits<float>::infinity());
+        Parts* part = parts.data() + std::ptrdiff_t(a) * rowStride;
+        std::fill(part, part + rowStride, Parts());
     }
     return top;
+}
+
+void NailBlockMaxima::CurrentRows(const qnvHeightField2d& field)
+{
+    if (allRows == field.GetHeightSerial())
+        return;
+    const std::uint64_t serial = field.TakeHeightBounds();
+    for (std::int32_t a = 0; a < rows; ++a)
+    {
+        if (serials[std::size_t(a)] == serial)
+            continue;
+        serials[std::size_t(a)] = serial;
+        float* top = Row(a);
+        std::fill(top, top + rowStride, std::numeric_limits<float>::infinity());
+        Parts* part = parts.data() + std::ptrdiff_t(a) * rowStride;
+        std::fill(part, part + rowStride, Parts());
+    }
+    allRows = serial;
 }
 
 FieldScanner::FieldScanner(qnvFieldWorkpiece& workpiece, const FieldInterleaving& interleaving,
@@ -68,10 +90,18 @@ FieldScanner::FieldScanner(qnvFieldWorkpiece& workpiece, const FieldInterleaving
     zOrigin = field.GetBaseHeight();
     elements = field.GetElements().data();
     heights = &field;
-    if (swapped && maxima != nullptr && maxima->enabled)
+    if (maxima != nullptr && maxima->enabled)
     {
-        maxima->Fit(rowCount, columnCount);
-        blockMaxima = maxima;
+        if (swapped)
+        {
+            maxima->Fit(rowCount, columnCount);
+            blockMaxima = maxima;
+        }
+        else
+        {
+            maxima->Fit(columnCount, rowCount);
+            rowMaxima = maxima;
+        }
     }
 }
 } // namespace Ardeval

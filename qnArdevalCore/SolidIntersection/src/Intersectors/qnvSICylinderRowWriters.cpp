@@ -29,6 +29,7 @@ struct Flat
     const float* z;
 
     static constexpr bool kOneHeight = true;
+    static constexpr bool kBoundsAcross = true;
     float OneHeight() const { return *z; }
     float Height(std::int32_t, float) const { return *z; }
     void Normal(float n[3]) const

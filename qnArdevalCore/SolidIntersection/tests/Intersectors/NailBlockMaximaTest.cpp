@@ -6,7 +6,9 @@
 // that may raise once bounds were taken.
 #include "NailLoweringTestSupport.h"
 
+#include "../../src/qnvSIColumnWalk.h"
 #include "../../src/qnvSINailLowering.h"
+#include "SolidIntersection/Intersectors/qnvSICylinderRowWriters.h"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +299,164 @@ TEST(NailBlockMaxima, AHeightRaisedBehindTheFieldsBackShowsAStaleBound)
     EXPECT_FALSE(SameNails(*skipping, *plain));
     EXPECT_EQ(9.0f, skipping->GetHeightField().GetHeight(77, 40));
     EXPECT_EQ(3.5f, plain->GetHeightField().GetHeight(77, 40));
+}
+
+TEST(NailBlockMaxima, ABlockCutInPartsTakesTheHighestOfThem)
+{
+    auto skipping = Stock(1, 7u), plain = Stock(1, 7u);
+    const FieldInterleaving interleaving;
+    NailBlockMaxima maxima;
+    FieldScanner a(*skipping, interleaving, &skipping->GetNailGroups(interleaving), true, &maxima);
+    FieldScanner b(*plain, interleaving, &plain->GetNailGroups(interleaving), true);
+    const std::int32_t row = 30;
+    // Each visit takes the bounds (a row that passed over nothing a few
+    // times rests from them).
+    const auto cut = [&](std::int32_t k0, std::int32_t k1, float z)
+    {
+        maxima.misses[std::size_t(row)] = 0;
+        LevelRow level{{{0.0f, 0.0f, 1.0f}}, z};
+        RowMaker::OnRoad(0, a, b, row, k0, k1, level);
+        ExpectSame(*skipping, *plain, a, b, interleaving);
+    };
+    // Block 1 (nails 32..63) in three parts, in no order; a report-only
+    // row adds nothing.
+    cut(40, 50, 2.0f);
+    cut(51, 63, 2.5f);
+    maxima.misses[std::size_t(row)] = 0;
+    RowMaker::OnRoad(2, a, b, row, 32, 39, LevelRow{{{0.0f, 0.0f, 1.0f}}, 1.0f});
+    EXPECT_EQ(std::numeric_limits<float>::infinity(), maxima.Row(row)[1]);
+    cut(32, 39, 2.25f);
+    EXPECT_EQ(2.5f, maxima.Row(row)[1]);
+    // Parts again, lower: the block takes their highest once covered.
+    cut(32, 47, 1.5f);
+    EXPECT_EQ(2.5f, maxima.Row(row)[1]);
+    cut(48, 63, 1.75f);
+    EXPECT_EQ(1.75f, maxima.Row(row)[1]);
+    // The grid's last block is covered where its nails end.
+    const std::int32_t last = a.columnCount - 1, lastBlock = last / NailBlockMaxima::kBlockNails;
+    const std::int32_t start = lastBlock * NailBlockMaxima::kBlockNails;
+    ASSERT_LT(last - start, NailBlockMaxima::kBlockNails - 1);
+    cut(start + 1, last, 3.0f);
+    EXPECT_EQ(std::numeric_limits<float>::infinity(), maxima.Row(row)[lastBlock]);
+    cut(start, start, 2.0f);
+    EXPECT_EQ(3.0f, maxima.Row(row)[lastBlock]);
+    // The bounded block is passed over unread: a nail raised behind the
+    // field's back stays.
+    a.elements[std::ptrdiff_t(row) * a.elementStride + 50].height = 9.0f;
+    maxima.misses[std::size_t(row)] = 0;
+    LevelRow level{{{0.0f, 0.0f, 1.0f}}, 1.75f};
+    LowerRow<true, true, false>(a, row, 32, 63, level);
+    EXPECT_EQ(9.0f, skipping->GetHeightField().GetHeight(50, row));
+}
+
+TEST(NailBlockMaxima, DiscRowsAcrossTheBoundedRowsLowerAsThePlainLoop)
+{
+    struct Case
+    {
+        int interleaving, division;
+        unsigned seed;
+    };
+    const Case cases[] = {{1, 0, 21u}, {3, 2, 22u}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "division " << c.division << " of " << c.interleaving);
+        auto skipping = Stock(c.interleaving, c.seed), plain = Stock(c.interleaving, c.seed);
+        const FieldInterleaving interleaving(c.interleaving, c.division);
+        NailBlockMaxima maxima;
+        FieldScanner a(*skipping, interleaving, &skipping->GetNailGroups(interleaving), true, &maxima);
+        FieldScanner b(*plain, interleaving, &plain->GetNailGroups(interleaving), true);
+        FieldScanner across(*skipping, interleaving, &skipping->GetNailGroups(interleaving), false, &maxima);
+        FieldScanner plainAcross(*plain, interleaving, &plain->GetNailGroups(interleaving), false);
+        ASSERT_EQ(&maxima, across.rowMaxima);
+        ASSERT_EQ(nullptr, across.blockMaxima);
+        ASSERT_EQ(nullptr, plainAcross.rowMaxima);
+        RowMaker rows{std::mt19937(c.seed)};
+        std::mt19937& random = rows.random;
+        const float levels[] = {5.0f, 4.0f, 6.5f, 3.0f, 8.5f};
+        for (int run = 0; run < 4; ++run)
+        {
+            SCOPED_TRACE(testing::Message() << "run " << run);
+            for (int r = 0; r < 600; ++r)
+            {
+                if (r % 3 != 0)
+                {
+                    rows.Row(a, b, true);
+                    continue;
+                }
+                // A disc's row across: one field column over a span of the rows.
+                const std::int32_t column =
+                    std::uniform_int_distribution<std::int32_t>(0, across.rowCount - 1)(random);
+                const std::int32_t k0 =
+                    std::uniform_int_distribution<std::int32_t>(0, across.columnCount - 1)(random);
+                const std::int32_t k1 = std::min(
+                    across.columnCount - 1, k0 + std::uniform_int_distribution<std::int32_t>(0, 50)(random));
+                const float z = levels[std::uniform_int_distribution<int>(0, 4)(random)];
+                across.stamp = plainAcross.stamp = a.stamp;
+                const int road = std::uniform_int_distribution<int>(0, 3)(random);
+                if (road == 3)
+                {
+                    // A disc's walk over the division's columns: a few
+                    // field columns, each over its span of field rows.
+                    std::int32_t spans[6][2];
+                    const std::int32_t count = std::uniform_int_distribution<std::int32_t>(1, 6)(random);
+                    const std::int32_t first = std::min(column, across.rowCount - count);
+                    for (std::int32_t i = 0; i < count; ++i)
+                    {
+                        spans[i][0] =
+                            across.step * k0 + std::uniform_int_distribution<std::int32_t>(-3, 3)(random);
+                        spans[i][1] =
+                            across.step * k1 + std::uniform_int_distribution<std::int32_t>(-3, 3)(random);
+                    }
+                    const Ardeval::NailWindow window;
+                    EXPECT_TRUE(WalkLevelColumns<true>(across, first, spans, count, window, z));
+                    EXPECT_TRUE(WalkLevelColumns<true>(plainAcross, first, spans, count, window, z));
+                }
+                else if (road == 0)
+                {
+                    WriteFlatNails<false, true, false>(across, z, column, k0, k1);
+                    WriteFlatNails<false, true, false>(plainAcross, z, column, k0, k1);
+                }
+                else if (road == 1)
+                {
+                    WriteFlatNails<false, false, false>(across, z, column, k0, k1);
+                    WriteFlatNails<false, false, false>(plainAcross, z, column, k0, k1);
+                }
+                else
+                {
+                    WriteFlatNails<false, true, true>(across, z, column, k0, k1);
+                    WriteFlatNails<false, true, true>(plainAcross, z, column, k0, k1);
+                }
+            }
+            ExpectSame(*skipping, *plain, a, b, interleaving);
+            ExpectSame(*skipping, *plain, across, plainAcross, interleaving);
+            if (run % 2 == 0)
+            {
+                for (auto* stock : {skipping.get(), plain.get()})
+                    Raise(*stock, 10 + 30 * run, 20, 70, 7.5f);
+            }
+            else
+            {
+                for (auto* stock : {skipping.get(), plain.get()})
+                {
+                    auto& elements = stock->GetHeightField().GetElements();
+                    for (std::size_t i = 0; i < elements.size(); i += 5)
+                        elements[i].height += 1.5f;
+                }
+            }
+        }
+        // Nails were passed over across the rows: a bounded block's nail
+        // raised behind the field's back stays.
+        LevelRow level{{{0.0f, 0.0f, 1.0f}}, 2.0f};
+        maxima.misses[7] = 0;
+        RowMaker::OnRoad(0, a, b, 7, 0, a.columnCount - 1, level);
+        ExpectSame(*skipping, *plain, a, b, interleaving);
+        maxima.acrossMisses = 0;
+        across.elements[std::ptrdiff_t(across.step * 7 + across.offset) * across.elementStride + 70].height =
+            9.0f;
+        WriteFlatNails<false, true, false>(across, 2.0f, 70, 6, 8);
+        EXPECT_EQ(9.0f, skipping->GetHeightField().GetHeight(70, across.step * 7 + across.offset));
+        EXPECT_EQ(across.visitedNails, plainAcross.visitedNails + 3);
+    }
 }
 
 TEST(NailBlockMaxima, IntersectorsCutAsWithoutMaxima)

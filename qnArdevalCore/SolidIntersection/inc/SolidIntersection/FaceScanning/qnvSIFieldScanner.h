@@ -22,7 +22,9 @@
 // nail of the block is above, valid while the row's serial is the height
 // field's (qnvHeightField2d::TakeHeightBounds). The cut only lowers, so a
 // bound stays valid through every cut; a block a cutting row visits whole
-// is bounded by the highest height the row gives over it.
+// is bounded by the highest height the row gives over it, one that rows
+// visit in parts by the highest of the parts once they cover it. The other
+// scanner reads the same bounds across the rows.
 #include "SolidIntersection/FaceScanning/qnvSINailBlockMaxima.h"
 #include "SolidIntersection/Intersectors/qnvNailCallback.h"
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorInterface.h"
@@ -87,5 +89,8 @@ struct FieldScanner
     // The field and the division's block maxima of swapped rows (null: none).
     const qnvHeightField2d* heights = nullptr;
     NailBlockMaxima* blockMaxima = nullptr;
+    // The same maxima read across the rows by the scanner that is not
+    // swapped: its column k is their row k (null: none).
+    NailBlockMaxima* rowMaxima = nullptr;
 };
 } // namespace Ardeval
