@@ -155,6 +155,21 @@ std::string NameOf(const Case& c)
     return std::string(ShapeName(c.shape)) + ", " + std::to_string(c.divisions) + " divisions" +
            (c.groups ? ", block maxima" : "");
 }
+
+// Move by move, every division in turn, through one share for all moves
+// (its rows made by each division alone when asked); the share it leaves.
+std::unique_ptr<Ardeval::qnvFieldWorkpiece> ThroughOneShare(const Case& c, float diameter,
+                                                            const std::vector<OracleMove>& moves,
+                                                            bool rowsAlone, qnvSIScanShare& one)
+{
+    one.SetRowsMadeAlone(rowsAlone);
+    Team team(c.shape, c.divisions, c.groups, diameter);
+    for (std::size_t m = 0; m < moves.size(); ++m)
+        for (int k = 0; k < c.divisions; ++k)
+            team.Cut(k, moves, m, &one);
+    team.Finish();
+    return std::move(team.stock);
+}
 } // namespace
 
 // Divisions in turn (the last one fills every share) and move by move with
@@ -209,12 +224,7 @@ TEST(SharedScanSetUp, AShareOfAnotherMoveOrABlockStillBeingFilledIsNotRead)
         {
             SCOPED_TRACE("one share for all moves");
             qnvSIScanShare one;
-            Team team(c.shape, c.divisions, c.groups, kDiameter);
-            for (std::size_t m = 0; m < moves.size(); ++m)
-                for (int k = 0; k < c.divisions; ++k)
-                    team.Cut(k, moves, m, &one);
-            team.Finish();
-            EXPECT_EQ("", Differences(*team.stock, *expected));
+            EXPECT_EQ("", Differences(*ThroughOneShare(c, kDiameter, moves, false, one), *expected));
             EXPECT_LE(one.firstRow, one.lastRow);
         }
         {
@@ -389,13 +399,7 @@ TEST(SharedScanSetUp, DivisionsMakingTheRowsAloneLowerTheNailsAsWithoutSharesAnd
         {
             SCOPED_TRACE("one share for all moves");
             qnvSIScanShare one;
-            one.SetRowsMadeAlone(true);
-            Team team(c.shape, c.divisions, c.groups, kDiameter);
-            for (std::size_t m = 0; m < moves.size(); ++m)
-                for (int k = 0; k < c.divisions; ++k)
-                    team.Cut(k, moves, m, &one);
-            team.Finish();
-            EXPECT_EQ("", Differences(*team.stock, *expected));
+            EXPECT_EQ("", Differences(*ThroughOneShare(c, kDiameter, moves, true, one), *expected));
             EXPECT_GT(one.firstRow, one.lastRow);
         }
     }
