@@ -783,6 +783,19 @@ template <class V, bool Notify, class Shape>
         }
     }
     const std::int32_t columnCount = sc.columnCount;
+    // A cutting row's visit of nails b0..b1 of block j leaves none above
+    // high: a whole block takes it as its bound, a part waits for the rest.
+    const auto boundVisit = [&](std::int32_t j, std::int32_t b0, std::int32_t b1, float high, float& bound)
+    {
+        const std::uint32_t n0 = std::uint32_t(b0) % kBlockNails;
+        const std::uint32_t n1 = std::uint32_t(b1) == std::uint32_t(columnCount - 1)
+                                     ? kBlockNails - 1
+                                     : std::uint32_t(b1) % kBlockNails;
+        if (n0 == 0 && n1 == kBlockNails - 1)
+            bound = high;
+        else
+            sc.blockMaxima->AddPart(a, j, std::int32_t(n0), std::int32_t(n1), high);
+    };
     // Nails from..to block by block (from >= 0), ends(b0, b1, low, high)
     // giving the least and the highest height the shape gives over nails
     // b0..b1 (NaN: not known). A block's part whose bound is not above the
@@ -791,7 +804,6 @@ template <class V, bool Notify, class Shape>
     // visits whole above the highest, which then bounds the block.
     const auto visitBlocks = [&](std::int32_t from, std::int32_t to, auto heightOf, auto ends, auto writes)
     {
-        const std::uint32_t lastColumn = std::uint32_t(columnCount - 1);
         std::int32_t pending = from;
         for (std::int32_t b0 = from;;)
         {
@@ -808,16 +820,7 @@ template <class V, bool Notify, class Shape>
                 passedOver = true;
             }
             else if (!V::kReportOnly && high < bound)
-            {
-                const std::uint32_t n0 = std::uint32_t(b0) % kBlockNails;
-                const std::uint32_t n1 =
-                    std::uint32_t(b1) == lastColumn ? kBlockNails - 1 : std::uint32_t(b1) % kBlockNails;
-                if (n0 == 0 && n1 == kBlockNails - 1)
-                    bound = high;
-                else
-                    sc.blockMaxima->AddPart(a, std::int32_t(std::uint32_t(b0) / kBlockNails),
-                                            std::int32_t(n0), std::int32_t(n1), high);
-            }
+                boundVisit(std::int32_t(std::uint32_t(b0) / kBlockNails), b0, b1, high, bound);
             if (b1 == to)
                 break;
             b0 = b1 + 1;
@@ -883,13 +886,11 @@ template <class V, bool Notify, class Shape>
             visit(pending, last, heightOf, writes);
         maxima.TriedAcross(passed, last - first + 1);
     };
-    // One height: every block's least and highest.
     // One height: every block's least and highest, so a block goes by its
     // bound alone; the nail pointer is kept here and handed to the visits.
     const auto oneHeightInBlocks = [&](auto writes)
     {
         const auto heightOf = [&](std::int32_t) { return rowHeight; };
-        const std::uint32_t lastColumn = std::uint32_t(columnCount - 1);
         const std::int32_t j1 = std::int32_t(std::uint32_t(last) / kBlockNails);
         qnvSurfaceElement* const start = element;
         std::int32_t pending = first;
@@ -908,17 +909,8 @@ template <class V, bool Notify, class Shape>
                 passedOver = true;
             }
             else if (!V::kReportOnly && rowHeight < bound)
-            {
-                const std::int32_t b0 = std::max(first, j * kBlockNails);
-                const std::int32_t b1 = std::min(last, j * kBlockNails + kBlockNails - 1);
-                const std::uint32_t n0 = std::uint32_t(b0) % kBlockNails;
-                const std::uint32_t n1 =
-                    std::uint32_t(b1) == lastColumn ? kBlockNails - 1 : std::uint32_t(b1) % kBlockNails;
-                if (n0 == 0 && n1 == kBlockNails - 1)
-                    bound = rowHeight;
-                else
-                    sc.blockMaxima->AddPart(a, j, std::int32_t(n0), std::int32_t(n1), rowHeight);
-            }
+                boundVisit(j, std::max(first, j * kBlockNails),
+                           std::min(last, j * kBlockNails + kBlockNails - 1), rowHeight, bound);
         }
         if (pending <= last)
         {
