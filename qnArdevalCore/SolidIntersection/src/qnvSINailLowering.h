@@ -776,10 +776,8 @@ template <class V, bool Notify, class Shape>
             // A row whose last visits passed over nothing goes a few
             // visits the plain way; its bounds stay valid, only loose.
             misses = &sc.blockMaxima->misses[std::size_t(a)];
-            if (*misses < NailBlockMaxima::kTries)
+            if (NailBlockMaxima::Tries(*misses))
                 tops = sc.blockMaxima->CurrentRow(a, *sc.heights);
-            else if (++*misses == NailBlockMaxima::kTries + NailBlockMaxima::kRests)
-                *misses = 0;
         }
     }
     const std::int32_t columnCount = sc.columnCount;
@@ -1190,11 +1188,9 @@ private:
         if (m_maxima != nullptr)
         {
             misses = &m_maxima->misses[std::size_t(a)];
-            if (*misses < NailBlockMaxima::kTries)
+            if (NailBlockMaxima::Tries(*misses))
                 tops = m_maxima->serials[std::size_t(a)] == m_serial ? m_maxima->Row(a)
                                                                      : m_maxima->CurrentRow(a, *m_heights);
-            else if (++*misses == NailBlockMaxima::kTries + NailBlockMaxima::kRests)
-                *misses = 0;
         }
         float n[3];
         shape.Normal(n);

@@ -162,8 +162,16 @@ qnvSolidIntersector::qnvSolidIntersector(qnvFieldWorkpiece& workpiece,
     SetToolDimensions(diameter, cornerRadius, height);
 }
 
-SI::qnvSIScanShare* qnvSolidIntersector::OwnScanSetUp()
+SI::qnvSIScanShare* qnvSolidIntersector::AxisScanSetUp(std::int32_t columnStep, std::int32_t& blocks)
 {
+    if (m_scanShare == nullptr)
+        return nullptr;
+    if (!m_scanShare->RowsMadeAlone())
+    {
+        blocks = std::min(std::max(columnStep, 1), SI::qnvSIScanShare::kMaxBlocks);
+        return m_scanShare;
+    }
+    blocks = 1;
     if (!m_ownSetUp)
         m_ownSetUp.reset(new (std::nothrow) SI::qnvSIScanShare);
     if (m_ownSetUp)

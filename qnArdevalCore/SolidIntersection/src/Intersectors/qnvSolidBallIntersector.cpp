@@ -845,18 +845,15 @@ struct qnvSolidBallIntersector::Scans
     static qnvSIScanShare* SharedAxisSetUp(qnvSolidBallIntersector& self, const FieldScanner& sc,
                                            const qnvSIMoveLine& line, const RowBuffer& sb)
     {
-        qnvSIScanShare* share = self.ScanShare();
+        std::int32_t blocks = 0;
+        qnvSIScanShare* share = self.AxisScanSetUp(sc.columnStep, blocks);
         if (share == nullptr)
-            return nullptr;
-        const bool alone = share->RowsMadeAlone();
-        if (alone && (share = self.OwnScanSetUp()) == nullptr)
             return nullptr;
         const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line, sb);
         const std::pair<std::int32_t, std::int32_t> joint =
             JointRows(sc, SI::qnvBordersSphere(SI::XY(line.start), line.radius, line.radiusSquared));
-        const bool hasJoint = joint.first > joint.second || (rows.first <= joint.first && joint.second <= rows.second);
-        const std::int32_t blocks =
-            alone ? 1 : std::min(std::max(sc.columnStep, 1), qnvSIScanShare::kMaxBlocks);
+        const bool hasJoint =
+            joint.first > joint.second || (rows.first <= joint.first && joint.second <= rows.second);
         qnvSIScanShare* shared =
             share->Open(AxisKey(sc, line, sb), rows.first, rows.second, blocks, hasJoint, joint.first, joint.second);
         if (shared == nullptr)

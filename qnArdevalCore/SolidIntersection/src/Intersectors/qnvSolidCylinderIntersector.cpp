@@ -566,16 +566,12 @@ struct qnvSolidCylinderIntersector::Scans
     static qnvSIScanShare* SharedAxisSetUp(qnvSolidCylinderIntersector& self, const FieldScanner& sc,
                                            const qnvSIMoveLine& line)
     {
-        qnvSIScanShare* share = self.ScanShare();
+        std::int32_t blocks = 0;
+        qnvSIScanShare* share = self.AxisScanSetUp(sc.columnStep, blocks);
         if (share == nullptr)
-            return nullptr;
-        const bool alone = share->RowsMadeAlone();
-        if (alone && (share = self.OwnScanSetUp()) == nullptr)
             return nullptr;
         const qnvSIScanShare::Key key = qnvSIScanShare::Key::OfAxisScan(2, sc, line);
         const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line);
-        const std::int32_t blocks =
-            alone ? 1 : std::min(std::max(sc.columnStep, 1), qnvSIScanShare::kMaxBlocks);
         qnvSIScanShare* shared = share->Open(key, rows.first, rows.second, blocks, false, 0, -1, false);
         if (shared == nullptr)
             return nullptr;

@@ -47,16 +47,18 @@ struct NailBlockMaxima
     // How many reads across the rows in turn passed over less than half
     // their nails; from kTries on the next kRests go without the bounds.
     std::uint8_t acrossMisses = 0;
-    // Whether the next read across the rows takes the bounds, counting a
-    // resting one.
-    bool TriesAcross()
+    // Whether a reader whose count of misses is this takes the bounds on
+    // its next visit, counting a resting visit.
+    static bool Tries(std::uint8_t& count)
     {
-        if (acrossMisses < kTries)
+        if (count < kTries)
             return true;
-        if (++acrossMisses == kTries + kRests)
-            acrossMisses = 0;
+        if (++count == kTries + kRests)
+            count = 0;
         return false;
     }
+    // Whether the next read across the rows takes the bounds.
+    bool TriesAcross() { return Tries(acrossMisses); }
     void TriedAcross(std::int32_t passed, std::int32_t nails)
     {
         acrossMisses = 2 * std::int64_t(passed) >= nails ? 0 : std::uint8_t(acrossMisses + 1);

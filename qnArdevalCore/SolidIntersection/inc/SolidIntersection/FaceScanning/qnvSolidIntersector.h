@@ -167,9 +167,11 @@ protected:
     qnvSIMoveLine& MoveLine() { return m_moveLine; }
     // The request's shared row set-up while its move is scanned, else null.
     SI::qnvSIScanShare* ScanShare() const { return m_scanShare; }
-    // A row set-up that only this intersector reads, empty (kept from move
-    // to move); null when no room can be had.
-    SI::qnvSIScanShare* OwnScanSetUp();
+    // The set-up a scan along the column axis opens and the blocks it is
+    // filled in: the request's share, a block a division, or where its rows
+    // are made alone an empty one only this intersector reads, in one block
+    // (kept from move to move). Null without a share or room for one.
+    SI::qnvSIScanShare* AxisScanSetUp(std::int32_t columnStep, std::int32_t& blocks);
 
 private:
     void Flush(bool chainingOff);
