@@ -246,9 +246,16 @@ std::map<std::tuple<int, int, int>, std::pair<double, double>>& Medians()
 void ThreadArgs(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"variant", "threads", "spacing_um"});
+    // On a machine with between 8 and 16 usable CPUs 16 threads share some of
+    // them; a row at the CPU count shows the team without that.
+    const int procs = omp_get_num_procs();
     for (int v = 0; v < 4; ++v)
+    {
         for (int threads : {1, 2, 4, 8, 16})
             b->Args({v, threads, 100});
+        if (procs > 8 && procs < 16)
+            b->Args({v, procs, 100});
+    }
     for (int threads : {1, 8})
         b->Args({0, threads, 50});
     b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
