@@ -467,68 +467,117 @@ struct qnvSolidBallIntersector::Scans
         return {std::max(SI::FirstRowAt(sc, range.low), 0), std::min(SI::LastRowAt(sc, range.high), sc.rowCount - 1)};
     }
 
+    // A move's terms in every lane, broadcast once for all of its rows.
+    struct AxisLaneTerms
+    {
+        AxisLaneTerms(const FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m)
+            : cA(_mm_set1_ps(m.cA)), rSquared(_mm_set1_ps(line.radiusSquared)), sigma(_mm_set1_ps(m.sigma)),
+              f0(_mm_set1_ps(m.f0)), lowY(_mm_set1_ps(m.low.y)), highY(_mm_set1_ps(m.high.y)),
+              lowZ(_mm_set1_ps(m.low.z)), h(_mm_set1_ps(m.h)), origin(_mm_set1_ps(sc.columnOrigin)),
+              inverse(_mm_set1_ps(sc.columnInverseSpacing)), spacing(_mm_set1_ps(sc.columnSpacing)),
+              r(_mm_set1_ps(m.r)), minusR(_mm_set1_ps(-m.r)), sinE(_mm_set1_ps(line.sinElevation)),
+              cosE(_mm_set1_ps(line.cosElevation)), vB(_mm_set1_ps(m.vB)), cy(_mm_set1_ps(line.start.y)),
+              level(sc.columnSpacing * m.h == 0.0f)
+        {
+        }
+
+        __m128 cA, rSquared, sigma, f0, lowY, highY, lowZ, h, origin, inverse, spacing, r, minusR, sinE, cosE,
+            vB, cy;
+        bool level;
+    };
+
+    // A span gathered over rows four at a time, lane by lane; the lanes
+    // joined once at the end (min, max and and: the order does not matter).
+    struct LaneSpan
+    {
+        __m128i minFirst = _mm_set1_epi32(INT_MAX), maxFirst = _mm_set1_epi32(INT_MIN);
+        __m128i minLast = _mm_set1_epi32(INT_MAX), maxLast = _mm_set1_epi32(INT_MIN);
+        int oneHeight = 15;
+
+        static __m128i Min(__m128i a, __m128i b)
+        {
+            const __m128i greater = _mm_cmpgt_epi32(a, b);
+            return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+        }
+        void Add(__m128i first, __m128i last, int oneHeightLanes)
+        {
+            minFirst = Min(minFirst, first);
+            maxFirst = Max(maxFirst, first);
+            minLast = Min(minLast, last);
+            maxLast = Max(maxLast, last);
+            oneHeight &= oneHeightLanes;
+        }
+        static __m128i Max(__m128i a, __m128i b)
+        {
+            const __m128i greater = _mm_cmpgt_epi32(a, b);
+            return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+        }
+        void AddTo(qnvSIScanShare::Span& span) const
+        {
+            alignas(16) std::int32_t v[4][4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(v[0]), minFirst);
+            _mm_store_si128(reinterpret_cast<__m128i*>(v[1]), maxFirst);
+            _mm_store_si128(reinterpret_cast<__m128i*>(v[2]), minLast);
+            _mm_store_si128(reinterpret_cast<__m128i*>(v[3]), maxLast);
+            for (int i = 0; i < 4; ++i)
+            {
+                span.minFirst = std::min(span.minFirst, v[0][i]);
+                span.maxFirst = std::max(span.maxFirst, v[1][i]);
+                span.minLast = std::min(span.minLast, v[2][i]);
+                span.maxLast = std::max(span.maxLast, v[3][i]);
+            }
+            span.oneHeight = span.oneHeight && oneHeight == 15;
+        }
+    };
+
     // Rows a..a+3 as AxisRowSetUp makes them and with the joint ball's
     // range as the fill's half line road makes it (every row taken for a
     // joint row), four at a time: the same IEEE operations lane by lane,
     // the indices rounded and clamped as CeilToIndex and FloorToIndex do;
     // d of each row in across. False, and nothing made, where a row's cap
     // is not short of the largest float.
-    static bool AxisRowsInLanes(const FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m,
-                                std::int32_t a, qnvSIScanShare& share, bool jointRows, float* across)
+    static bool AxisRowsInLanes(const FieldScanner& sc, const AxisMove& m, const AxisLaneTerms& t,
+                                std::int32_t a, qnvSIScanShare& share, bool jointRows, float* across,
+                                LaneSpan& span)
     {
         qnvSIScanShare::Row* rows = &share.RowAt(a);
         constexpr float kCapLimit = qnvSIInterval::kMax;
         const __m128 x = SI::RowCoordinatesInLanes(sc, a);
-        const __m128 d = _mm_sub_ps(x, _mm_set1_ps(m.cA));
+        const __m128 d = _mm_sub_ps(x, t.cA);
         const __m128 dd = _mm_mul_ps(d, d);
-        const __m128 rSquared = _mm_set1_ps(line.radiusSquared);
-        const __m128 q = _mm_sqrt_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(dd, rSquared)));
-        const __m128 sigmaF = _mm_mul_ps(_mm_set1_ps(m.sigma), _mm_mul_ps(q, _mm_set1_ps(m.f0)));
-        const __m128 lowCap = _mm_add_ps(_mm_set1_ps(m.low.y), sigmaF);
-        const __m128 highCap = _mm_add_ps(_mm_set1_ps(m.high.y), sigmaF);
+        const __m128 q = _mm_sqrt_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(dd, t.rSquared)));
+        const __m128 sigmaF = _mm_mul_ps(t.sigma, _mm_mul_ps(q, t.f0));
+        const __m128 lowCap = _mm_add_ps(t.lowY, sigmaF);
+        const __m128 highCap = _mm_add_ps(t.highY, sigmaF);
         const __m128 cap = m.forward ? lowCap : highCap;
         const __m128 absCap = _mm_andnot_ps(_mm_set1_ps(-0.0f), cap);
         if (_mm_movemask_ps(_mm_cmplt_ps(absCap, _mm_set1_ps(kCapLimit))) != 15)
             return false;
-        const __m128 origin = _mm_set1_ps(sc.columnOrigin), inverse = _mm_set1_ps(sc.columnInverseSpacing);
-        const __m128i c0 = SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(lowCap, origin), inverse));
-        const __m128i c1 = SI::FloorIndices(_mm_mul_ps(_mm_sub_ps(highCap, origin), inverse));
-        const __m128 y0 = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(c0), _mm_set1_ps(sc.columnSpacing)), origin);
-        const __m128 r = _mm_set1_ps(m.r);
-        const __m128 rq = _mm_mul_ps(r, q);
-        const __m128 normal1 = _mm_mul_ps(
-            _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(-m.r), q), _mm_set1_ps(line.sinElevation)), _mm_set1_ps(m.vB));
-        const __m128 normal2 = _mm_mul_ps(rq, _mm_set1_ps(line.cosElevation));
+        const __m128i c0 = SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(lowCap, t.origin), t.inverse));
+        const __m128i c1 = SI::FloorIndices(_mm_mul_ps(_mm_sub_ps(highCap, t.origin), t.inverse));
+        const __m128 y0 = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(c0), t.spacing), t.origin);
+        const __m128 rq = _mm_mul_ps(t.r, q);
+        const __m128 normal1 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(t.minusR, q), t.sinE), t.vB);
+        const __m128 normal2 = _mm_mul_ps(rq, t.cosE);
         const __m128 height =
-            _mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.low.z),
-                                  _mm_mul_ps(_mm_sub_ps(y0, _mm_set1_ps(m.low.y)), _mm_set1_ps(m.h))),
-                       _mm_div_ps(rq, _mm_set1_ps(line.cosElevation)));
+            _mm_sub_ps(_mm_add_ps(t.lowZ, _mm_mul_ps(_mm_sub_ps(y0, t.lowY), t.h)), _mm_div_ps(rq, t.cosE));
         // The joint ball's row: [cy - s, cy + s] where d * d <= r^2, else
         // nothing, cut by the half line outside the start region.
-        const __m128 onBall = _mm_cmple_ps(dd, rSquared);
-        const __m128 half = _mm_sqrt_ps(_mm_sub_ps(rSquared, dd));
-        const __m128 cy = _mm_set1_ps(line.start.y);
-        const __m128 ballLow = SI::SelectLanes(onBall, _mm_sub_ps(cy, half), _mm_set1_ps(kCapLimit));
-        const __m128 ballHigh = SI::SelectLanes(onBall, _mm_add_ps(cy, half), _mm_set1_ps(-kCapLimit));
+        const __m128 onBall = _mm_cmple_ps(dd, t.rSquared);
+        const __m128 half = _mm_sqrt_ps(_mm_sub_ps(t.rSquared, dd));
+        const __m128 ballLow = SI::SelectLanes(onBall, _mm_sub_ps(t.cy, half), _mm_set1_ps(kCapLimit));
+        const __m128 ballHigh = SI::SelectLanes(onBall, _mm_add_ps(t.cy, half), _mm_set1_ps(-kCapLimit));
         const __m128 lo = _mm_max_ps(m.forward ? _mm_set1_ps(-kCapLimit) : cap, ballLow);
         const __m128 hi = _mm_min_ps(m.forward ? cap : _mm_set1_ps(kCapLimit), ballHigh);
         const int ranged = _mm_movemask_ps(_mm_cmple_ps(lo, hi));
-        const __m128i j0 = SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(lo, origin), inverse));
-        const __m128i j1 = SI::FloorIndices(_mm_mul_ps(_mm_sub_ps(hi, origin), inverse));
-        alignas(16) float f[11][4];
-        alignas(16) std::int32_t n[4][4];
-        _mm_store_ps(f[0], lowCap);
-        _mm_store_ps(f[1], highCap);
-        _mm_store_ps(f[2], d);
-        _mm_store_ps(f[3], normal1);
-        _mm_store_ps(f[4], normal2);
-        _mm_store_ps(f[5], height);
-        _mm_store_ps(f[6], lo);
-        _mm_store_ps(f[7], hi);
-        _mm_store_si128(reinterpret_cast<__m128i*>(n[0]), c0);
-        _mm_store_si128(reinterpret_cast<__m128i*>(n[1]), c1);
-        _mm_store_si128(reinterpret_cast<__m128i*>(n[2]), j0);
-        _mm_store_si128(reinterpret_cast<__m128i*>(n[3]), j1);
+        const __m128i j0 = SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(lo, t.origin), t.inverse));
+        const __m128i j1 = SI::FloorIndices(_mm_mul_ps(_mm_sub_ps(hi, t.origin), t.inverse));
+        alignas(16) float f[2][4];
+        alignas(16) std::int32_t n[2][4];
+        _mm_store_ps(f[0], lo);
+        _mm_store_ps(f[1], hi);
+        _mm_store_si128(reinterpret_cast<__m128i*>(n[0]), j0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(n[1]), j1);
         // The start and end regions as AxisRowRegions makes them: Make(a,
         // b) is empty where a > b, else [a, b] without a hole; one interval
         // per row after the transpose.
@@ -567,29 +616,43 @@ struct qnvSolidBallIntersector::Scans
             _mm_storeu_ps(lanes.across + at, d);
             _mm_storeu_ps(lanes.acrossSquared + at, dd);
         }
-        const bool level = sc.columnSpacing * m.h == 0.0f;
+        // Each row's leading words whole: the columns and caps, then the
+        // height and the normal (its first term -d, the sign bit flipped
+        // as a negation does), one row per lane after the transposes.
+        static_assert(
+            offsetof(qnvSIScanShare::Row, lastColumn) == 4 && offsetof(qnvSIScanShare::Row, lowCap) == 8 &&
+                offsetof(qnvSIScanShare::Row, highCap) == 12 && offsetof(qnvSIScanShare::Row, height) == 16 &&
+                offsetof(qnvSIScanShare::Row, normal) == 20,
+            "a row's leading words are stored four at a time");
+        __m128 w0 = _mm_castsi128_ps(c0), w1 = _mm_castsi128_ps(c1), w2 = lowCap, w3 = highCap;
+        _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+        __m128 v0 = height, v1 = _mm_xor_ps(d, _mm_set1_ps(-0.0f)), v2 = normal1, v3 = normal2;
+        _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+        const auto lead = [](qnvSIScanShare::Row& row, __m128 columns, __m128 terms)
+        {
+            _mm_storeu_ps(reinterpret_cast<float*>(&row.firstColumn), columns);
+            _mm_storeu_ps(&row.height, terms);
+        };
+        lead(rows[0], w0, v0);
+        lead(rows[1], w1, v1);
+        lead(rows[2], w2, v2);
+        lead(rows[3], w3, v3);
+        _mm_storeu_ps(across, d);
+        const int oneHeight = t.level ? _mm_movemask_ps(_mm_cmpneq_ps(height, _mm_setzero_ps())) : 0;
+        span.Add(c0, c1, oneHeight);
         for (int i = 0; i < 4; ++i)
         {
             qnvSIScanShare::Row& row = rows[i];
-            row.firstColumn = n[0][i];
-            row.lastColumn = n[1][i];
-            row.lowCap = f[0][i];
-            row.highCap = f[1][i];
-            row.height = f[5][i];
-            row.normal[0] = -f[2][i];
-            row.normal[1] = f[3][i];
-            row.normal[2] = f[4][i];
-            row.oneHeight = level && row.height != 0.0f;
+            row.oneHeight = (oneHeight & (1 << i)) != 0;
             row.jointRanges = 0;
             if (ranged & (1 << i))
             {
                 row.jointRanges = 1;
-                row.joint[0][0] = f[6][i];
-                row.joint[0][1] = f[7][i];
-                row.jointColumns[0][0] = n[2][i];
-                row.jointColumns[0][1] = n[3][i];
+                row.joint[0][0] = f[0][i];
+                row.joint[0][1] = f[1][i];
+                row.jointColumns[0][0] = n[0][i];
+                row.jointColumns[0][1] = n[1][i];
             }
-            across[i] = f[2][i];
         }
         return true;
     }
@@ -605,6 +668,8 @@ struct qnvSolidBallIntersector::Scans
         const std::int32_t last = share.BlockLastRow(b);
         // Gathered here, apart from the rows being written.
         qnvSIScanShare::Span span;
+        const AxisLaneTerms terms(sc, line, m);
+        LaneSpan laneSpan;
         const auto isJointRow = [&](std::int32_t a)
         { return share.hasJoint && share.jointFirstRow <= a && a <= share.jointLastRow; };
         for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
@@ -612,14 +677,17 @@ struct qnvSolidBallIntersector::Scans
             constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
             float across[kLanes];
             const bool jointRows = isJointRow(a) && isJointRow(a + kLanes - 1);
-            if (last - a >= kLanes - 1 && AxisRowsInLanes(sc, line, m, a, share, jointRows, across))
+            if (last - a >= kLanes - 1 &&
+                AxisRowsInLanes(sc, m, terms, a, share, jointRows, across, laneSpan))
             {
+                if (jointRows)
+                {
+                    a += kLanes - 1;
+                    continue;
+                }
                 for (std::int32_t i = 0; i < kLanes; ++i, ++a)
                 {
                     qnvSIScanShare::Row& row = share.RowAt(a);
-                    span.Add(row);
-                    if (jointRows)
-                        continue;
                     if (!isJointRow(a))
                         row.jointRanges = 0;
                     else
@@ -682,6 +750,7 @@ struct qnvSolidBallIntersector::Scans
             part.ForEachRange(add);
             share.SetJointLanes(a, row, SI::JointAcross(sc, line.start.x, a));
         }
+        laneSpan.AddTo(span);
         share.SpanOf(b) = span;
     }
 
