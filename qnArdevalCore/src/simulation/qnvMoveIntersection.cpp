@@ -968,10 +968,12 @@ bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement
     into.stock = nullptr;
     // Only the revolved roads read the shapes: for an element of another
     // solid that has the data anyway they are made for nothing, never wrong.
-    if (!data.HasToolElementProfileData(element.GetElementId()))
+    const cadcam::ToolElementProfileData* const found =
+        data.FindToolElementProfileData(element.GetElementId());
+    if (found == nullptr)
         return false;
     // The steps of PrepareRevolvedPiece before it reads the stock.
-    const cadcam::ToolElementProfileData& profile = data.GetToolElementProfileData(element.GetElementId());
+    const cadcam::ToolElementProfileData& profile = *found;
     into.shapes.resize(pieces.traces.size());
     qnvRevolvedLinearToolTrace trace;
     for (std::size_t i = 0; i < pieces.traces.size(); ++i)

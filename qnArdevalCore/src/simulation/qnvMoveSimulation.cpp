@@ -160,8 +160,13 @@ qnvMoveIntersection::MoveStamp BuildMoveStamp(const ElementOfMove& run)
     stamp.moveIndex = c.cutHistoryDisabled ? run.tool.uniqueId : run.move.GetParameters().sequenceNumber;
     stamp.elementKind = run.kind;
     const bool five = IsThreeDirection(*c.workpiece);
-    const Behavior& again = c.additionalToolData->GetToolBehavior(
-        static_cast<std::uint64_t>(stamp.moveIndex < 0 ? 0 : stamp.moveIndex), run.tool.uniqueId);
+    // The move's own behaviour is the one its record holds: looked up again
+    // only for the tool's number.
+    const Behavior& again =
+        !c.cutHistoryDisabled
+            ? run.behavior
+            : c.additionalToolData->GetToolBehavior(
+                  static_cast<std::uint64_t>(stamp.moveIndex < 0 ? 0 : stamp.moveIndex), run.tool.uniqueId);
     const ElementBehavior& b = *Behavior::GetToolElementBehavior(again, run.kind);
     stamp.stamp = !(c.markCollidingElementsOnly && !run.rapid && !b.IsCollisionChecked && five);
     stamp.reserved = stamp.stamp && !five && c.projectedCollisionColor;
@@ -448,8 +453,8 @@ template <typename List> float GetStepTolerance(const List& elements, const Cont
 {
     float m = -3e38f;
     for (const qnvToolElement* e : elements)
-        if (context.additionalToolData->HasElementData(e->GetElementId()))
-            m = std::max(m, context.additionalToolData->GetToolElementData(e->GetElementId()).radius);
+        if (const auto* data = context.additionalToolData->FindToolElementData(e->GetElementId()))
+            m = std::max(m, data->radius);
     if (context.toleranceBlock == nullptr)
         return 0.0f;
     // An angle that cannot bound the step (0, negative, infinite, NaN) stands
@@ -657,11 +662,20 @@ SimulationSettings SimulationSettings::FromEngine()
     return s;
 }
 
-bool IsEmptyToolElement(const qnvToolElement& element, const qnvAdditionalToolData& data)
+namespace
+{
+bool IsEmptySolid(const qnvToolElement& element, const cadcam::qnSolidDefinition<double>& solid,
+                  const qnvAdditionalToolData& data)
 {
     EmptyElementTest test(element, data);
-    element.GetSolid()->AcceptVisitor(test);
+    solid.AcceptVisitor(test);
     return test.empty;
+}
+} // namespace
+
+bool IsEmptyToolElement(const qnvToolElement& element, const qnvAdditionalToolData& data)
+{
+    return IsEmptySolid(element, *element.GetSolid(), data);
 }
 
 namespace
@@ -676,7 +690,9 @@ void SelectInto(const qnvTool& tool, const Behavior& behavior, const qnvAddition
         const ElementBehavior& b = *Behavior::GetToolElementBehavior(behavior, element.GetElementType());
         if (!b.RemovesMaterial && !b.IsCollisionChecked && !b.IsSafetyDistanceChecked)
             continue;
-        if (element.GetSolid() == nullptr || IsEmptyToolElement(element, data))
+        // The solid is looked up once for both tests.
+        const cadcam::qnSolidDefinition<double>* const solid = element.GetSolid();
+        if (solid == nullptr || IsEmptySolid(element, *solid, data))
             continue;
         selected.push_back(&element);
     }

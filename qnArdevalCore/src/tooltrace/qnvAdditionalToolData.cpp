@@ -469,6 +469,12 @@ qnvAdditionalToolData::GetToolElementData(std::uint64_t elementKey) const
     Fail("Ardeval::qnvAdditionalToolData::GetToolElementData", L"ToolElementData does not exist!");
 }
 
+const qnvAdditionalToolData::ToolElementData*
+qnvAdditionalToolData::FindToolElementData(std::uint64_t elementKey) const
+{
+    return FindIn(m_tables.elementData, elementKey);
+}
+
 bool qnvAdditionalToolData::HasToolElementProfileData(std::uint64_t elementKey) const
 {
     return m_tables.profileData.count(elementKey) != 0;

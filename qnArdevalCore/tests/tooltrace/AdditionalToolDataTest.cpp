@@ -180,6 +180,26 @@ TEST(AdditionalToolData, ElementRecordsByKind)
     EXPECT_TRUE(data.HasSameElementData(Key(2, 2), other));
 }
 
+TEST(AdditionalToolData, FindersGiveTheRecordsTheGettersGiveAndNullWhereThereIsNone)
+{
+    qnvAdditionalToolData data;
+    const auto tool =
+        ToolOf({{1, Share(Cylinder(4, 0, 20)), 5}, {2, Share(Extruded({0, 1, 0}, {0.5, 0, 4}, 1)), 0}}, 2);
+    data.PrecomputeNewTool(*tool);
+    for (std::int32_t e = 0; e < 2; ++e)
+    {
+        ASSERT_TRUE(data.HasElementData(Key(2, e))) << e;
+        EXPECT_EQ(data.FindToolElementData(Key(2, e)), &data.GetToolElementData(Key(2, e))) << e;
+    }
+    EXPECT_EQ(data.FindToolElementProfileData(Key(2, 0)), &data.GetToolElementProfileData(Key(2, 0)));
+    EXPECT_EQ(data.FindToolElementProfileData(Key(2, 1)), nullptr);
+    // Neither an element beyond the tool's nor another tool's has any.
+    EXPECT_FALSE(data.HasElementData(Key(2, 2)));
+    EXPECT_EQ(data.FindToolElementData(Key(2, 2)), nullptr);
+    EXPECT_EQ(data.FindToolElementData(Key(3, 0)), nullptr);
+    EXPECT_EQ(data.FindToolElementProfileData(Key(3, 0)), nullptr);
+}
+
 TEST(AdditionalToolData, OverlapAndDownwardsTolerance)
 {
     struct Case

@@ -102,6 +102,8 @@ public:
     float GetDownwardsTolerance(std::int32_t toolIndex) const;
     bool HasElementData(std::uint64_t elementKey) const;
     const ToolElementData& GetToolElementData(std::uint64_t elementKey) const;
+    // The element data, or null where HasElementData is false: one look-up for both.
+    const ToolElementData* FindToolElementData(std::uint64_t elementKey) const;
     bool HasToolElementProfileData(std::uint64_t elementKey) const;
     const cadcam::ToolElementProfileData& GetToolElementProfileData(std::uint64_t elementKey) const;
     // The profile data, or null where HasToolElementProfileData is false: one look-up for both.
