@@ -307,15 +307,23 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
         collector.DrawCuttingResults(stock);
         ms::SetMoveFlagsFromResults(m_simulationList->moveList, static_cast<std::int32_t>(first),
                                     cut.results);
+        // The totals are kept in locals: the out-parameters could alias the
+        // results, so each result would store them back.
+        std::uint32_t flags = 0;
+        cadcam::qn3dBoundingBox<float> changed = changedBox;
+        cadcam::qn2dBoundingBox<float> rotational = rotationalBox;
         for (const ms::MoveResult& result : cut.results)
         {
-            removed |= (result.flags & (kRemoved | kAdded)) != 0;
-            changedBox += result.changedBox;
-            rotationalBox.min.Set(std::min(rotationalBox.min.x, result.profileBox.min.x),
-                                  std::min(rotationalBox.min.y, result.profileBox.min.y));
-            rotationalBox.max.Set(std::max(rotationalBox.max.x, result.profileBox.max.x),
-                                  std::max(rotationalBox.max.y, result.profileBox.max.y));
+            flags |= result.flags;
+            changed += result.changedBox;
+            rotational.min.Set(std::min(rotational.min.x, result.profileBox.min.x),
+                               std::min(rotational.min.y, result.profileBox.min.y));
+            rotational.max.Set(std::max(rotational.max.x, result.profileBox.max.x),
+                               std::max(rotational.max.y, result.profileBox.max.y));
         }
+        removed |= (flags & (kRemoved | kAdded)) != 0;
+        changedBox = changed;
+        rotationalBox = rotational;
     }
     m_player->SetNextMoveToSimulate(end);
     CreateMoveReports(static_cast<std::int64_t>(first), reports);

@@ -283,6 +283,44 @@ TEST_F(EngineCut, BufferedReportsInterleaveSkippedAndSimulatedMovesInBufferOrder
     EXPECT_TRUE(engine->Cut(At(10, 2, 7), At(10, 18, 7)));
 }
 
+// A buffered run that removes material counts as one stock change and
+// reports one region: the union of its moves' swept boxes, here two end mill
+// moves apart from each other in a corner of the stock, and last a move
+// beside the stock that only its holder's box reaches: simulated, it changes
+// nothing.
+TEST_F(EngineCut, BufferedRunThatRemovesReportsTheUnionOfItsMoves)
+{
+    MakeEngine();
+    const float depth = 8.0f;
+    const Point a0(4, 5, depth), a1(8, 5, depth), b0(12, 9, depth), b1(12, 13, depth);
+    const std::uint64_t counter = *engine->GetStockChangeCounter();
+    EXPECT_FALSE(stock->GetModifiedRegion().IsInitialized());
+    engine->BufferedCut(At(a0.x, a0.y, a0.z), At(a1.x, a1.y, a1.z));
+    engine->BufferedCut(At(b0.x, b0.y, b0.z), At(b1.x, b1.y, b1.z));
+    const float holderRadius = 20.0f;
+    engine->BufferedCut(At(kSize + holderRadius, 2, 5), At(kSize + holderRadius, 18, 5));
+    ASSERT_EQ(MoveCount(), 3);
+    std::vector<qnvMoveReport> reports;
+    engine->SimulateBufferedCuts(reports);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_TRUE(reports[0].materialRemoved);
+    EXPECT_TRUE(reports[1].materialRemoved);
+    EXPECT_FALSE(reports[2].materialRemoved);
+    // The run's own count and the region's report.
+    EXPECT_EQ(*engine->GetStockChangeCounter(), counter + 2);
+    const cadcam::qn3dBoundingBox<float>& region = stock->GetModifiedRegion();
+    ASSERT_TRUE(region.IsInitialized());
+    // From the first move's left rim to the second's right, from the first's
+    // front rim to the second's back, within a nail; down to the depth cut.
+    const float near = kSpacing + 1e-3f;
+    EXPECT_NEAR(region.min.x, a0.x - kRadius, near);
+    EXPECT_NEAR(region.max.x, b0.x + kRadius, near);
+    EXPECT_NEAR(region.min.y, a0.y - kRadius, near);
+    EXPECT_NEAR(region.max.y, b1.y + kRadius, near);
+    EXPECT_LE(region.min.z, depth + 1e-3f);
+    EXPECT_GE(region.max.z, depth);
+}
+
 TEST_F(EngineCut, SkippedBufferedMoveTakesNoNumber)
 {
     MakeEngine();
