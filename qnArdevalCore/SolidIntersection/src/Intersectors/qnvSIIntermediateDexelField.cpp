@@ -156,6 +156,8 @@ std::int32_t StampWord(const MoveStampInfo& stamp)
 }
 
 using Node = qnvIntermediateDexelField::BufferedNail;
+using Cell = qnvIntermediateDexelField::IndexCell;
+static_assert(std::is_trivially_destructible<Cell>::value && sizeof(Cell) == 16, "an index cell is 16 bytes");
 static_assert(std::is_trivially_destructible<Node>::value && std::is_trivially_copyable<Node>::value,
               "a node lives in raw block memory");
 constexpr std::align_val_t kBlockAlignment{64};
@@ -210,13 +212,13 @@ public:
         e.block = block;
         Keep(std::move(e));
     }
-    // The index of `cells` cells, all null, into `index`.
-    void TakeIndex(std::size_t cells, std::vector<Node*>& index)
+    // The index of `cells` cells, all without a node, into `index`.
+    void TakeIndex(std::size_t cells, std::vector<Cell>& index)
     {
         if (!TakeVector(kIndex, cells, &index, nullptr))
-            index.assign(cells, nullptr);
+            index.assign(cells, Cell());
     }
-    void GiveIndex(std::vector<Node*>& index, std::uint64_t toucher) noexcept
+    void GiveIndex(std::vector<Cell>& index, std::uint64_t toucher) noexcept
     {
         Entry e;
         e.thread = toucher;
@@ -277,13 +279,13 @@ private:
         std::size_t count = 0;
         std::uint64_t thread = 0;
         Node* block = nullptr;
-        std::vector<Node*> index;
+        std::vector<Cell> index;
         std::vector<qnvSurfaceElementList*> cache;
 
         std::uint64_t Bytes() const
         {
             const std::size_t unit = kind == kBlock   ? sizeof(Node)
-                                     : kind == kIndex ? sizeof(Node*)
+                                     : kind == kIndex ? sizeof(Cell)
                                                       : sizeof(qnvSurfaceElementList*);
             return std::uint64_t(count) * unit;
         }
@@ -323,7 +325,7 @@ private:
         m_bytes -= e->Bytes();
         m_entries.erase(m_entries.begin() + (e - m_entries.data()));
     }
-    bool TakeVector(Kind kind, std::size_t cells, std::vector<Node*>* index,
+    bool TakeVector(Kind kind, std::size_t cells, std::vector<Cell>* index,
                     std::vector<qnvSurfaceElementList*>* cache)
     {
         const std::lock_guard<std::mutex> hold(m_lock);
@@ -433,7 +435,7 @@ qnvIntermediateDexelField::~qnvIntermediateDexelField()
     Spares& spares = Spares::Get();
     // Nodes still in use leave their cells set; a later field takes a clean index.
     if (m_inUse != 0)
-        std::fill(m_index.begin(), m_index.end(), nullptr);
+        std::fill(m_index.begin(), m_index.end(), Cell());
     spares.GiveIndex(m_index, m_toucher);
     if (!m_nailCache.empty())
         spares.GiveCache(m_nailCache, m_toucher);
@@ -486,7 +488,7 @@ void qnvIntermediateDexelField::NextBlock()
 void qnvIntermediateDexelField::Release(BufferedNail& node)
 {
     m_index[static_cast<std::size_t>(node.i) + static_cast<std::size_t>(node.j) * std::size_t(m_countI)] =
-        nullptr;
+        Cell();
     if (--m_inUse == 0)
         RecycleBlocks();
 }
@@ -636,7 +638,7 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
     const std::int32_t* const groupOfRow = m_groupOfRow.data();
     const std::size_t groupsPerRow = m_groupsPerRow;
     qnvSurfaceElementList** const cache = m_nailCache.empty() ? nullptr : m_nailCache.data();
-    BufferedNail** const index = m_index.data();
+    Cell* const index = m_index.data();
     const std::size_t countI = static_cast<std::size_t>(m_countI);
     qnvNailSlabStore::Taker taker = m_surface->NailTaker();
 
@@ -651,7 +653,7 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
                 if (dropIncomplete)
                 {
                     // Release, its count taken off at the end.
-                    index[static_cast<std::size_t>(n.i) + static_cast<std::size_t>(n.j) * countI] = nullptr;
+                    index[static_cast<std::size_t>(n.i) + static_cast<std::size_t>(n.j) * countI] = Cell();
                     ++changed.dropped;
                 }
                 else
@@ -753,7 +755,7 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
             }
             BufferedNail* next = n.next;
             // Release, its count taken off at the end.
-            index[cell] = nullptr;
+            index[cell] = Cell();
             node = next;
         }
     }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -139,6 +140,127 @@ TEST(IntermediateDexelField, KeepsTheLowestLowAndHighestHighLikeTheReferenceMode
             EXPECT_EQ(n.highStamp.move, ends.second.move);
         }
     }
+}
+
+// Every way of offering (one end, rows of blocks, lines of one height along
+// rows and columns) against the plain rule per cell, with NaN and infinite
+// heights among many equal ones, and applications in between that release
+// the complete nodes (and the incomplete ones when dropped): the refusals,
+// the counts and the held ends after each step are the rule's.
+TEST(IntermediateDexelField, OffersOfEveryKindAroundApplicationsTakeTheEndsThePlainRuleTakes)
+{
+    constexpr int kCountI = 16, kCountJ = 6;
+    Stock stock(kCountI, kCountJ);
+    Field field(stock.surface, nullptr, MakeGeometry(kCountI, kCountJ));
+    struct End
+    {
+        bool set = false;
+        float value = 0.0f;
+    };
+    std::vector<std::pair<End, End>> model(std::size_t(kCountI * kCountJ));
+    std::uint32_t accepted[2] = {0, 0}, rejected[2] = {0, 0};
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    std::mt19937 random(11);
+    const auto pick = [&]
+    {
+        const std::uint32_t r = random() % 20;
+        return r == 0 ? kNaN : r == 1 ? kInf : r == 2 ? -kInf : float(int(r % 6)) - 2.5f;
+    };
+    // The rule for one offer; true when it takes the end.
+    const auto rule = [&](int i, int j, bool low, float h)
+    {
+        End& e = low ? model[std::size_t(i + j * kCountI)].first : model[std::size_t(i + j * kCountI)].second;
+        const bool better = !e.set || (low ? h < e.value : h > e.value);
+        if (better)
+            e = {true, h}, ++accepted[low ? 0 : 1];
+        else
+            ++rejected[low ? 0 : 1];
+        return better;
+    };
+    const auto same = [](float a, float b) { return a == b || (a != a && b != b); };
+    int applications = 0;
+    for (int step = 0; step < 600; ++step)
+    {
+        MoveStampInfo stamp;
+        stamp.move = step;
+        field.SetMoveInfo(stamp);
+        const bool low = random() % 2 == 0;
+        // One step in twelve applies the field.
+        const int kind = random() % 12 == 0 ? 4 : int(random() % 4);
+        if (kind == 0)
+        {
+            const int i = int(random() % kCountI), j = int(random() % kCountJ);
+            const float h = pick();
+            float* slot = low ? field.SetHeight_Low(i, j, h) : field.SetHeight_High(i, j, h);
+            ASSERT_EQ(slot != nullptr, rule(i, j, low, h)) << step;
+        }
+        else if (kind == 1)
+        {
+            const int blocks = 1 + int(random() % 4);
+            const int first = int(random() % std::uint32_t(kCountI - 4 * blocks + 1));
+            const int j = int(random() % kCountJ);
+            std::vector<float> heights(static_cast<std::size_t>(4 * blocks));
+            std::vector<std::int32_t> masks(static_cast<std::size_t>(blocks));
+            std::vector<float*> slots(heights.size());
+            for (float& h : heights)
+                h = pick();
+            for (std::int32_t& m : masks)
+                m = int(random() % 16);
+            if (low)
+                field.OfferRowBlocks<true, false>(first, j, heights.data(), masks.data(), blocks,
+                                                  slots.data());
+            else
+                field.OfferRowBlocks<false, false>(first, j, heights.data(), masks.data(), blocks,
+                                                   slots.data());
+            for (int l = 0; l < 4 * blocks; ++l)
+            {
+                const bool masked = (masks[std::size_t(l / 4)] >> (l % 4)) & 1;
+                const bool taken = !masked && rule(first + l, j, low, heights[std::size_t(l)]);
+                ASSERT_EQ(slots[std::size_t(l)] != nullptr, taken) << step << " " << l;
+            }
+        }
+        else if (kind == 2 || kind == 3)
+        {
+            const bool column = kind == 3;
+            const int count = 1 + int(random() % std::uint32_t(column ? kCountJ : 8));
+            const int i = int(random() % std::uint32_t(column ? kCountI : kCountI - count + 1));
+            const int j = int(random() % std::uint32_t(column ? kCountJ - count + 1 : kCountJ));
+            const float h = pick();
+            const float normal[3] = {0.0f, 0.0f, low ? 1.0f : -1.0f};
+            if (low)
+                field.OfferLineConstant<true>(i, j, column ? 0 : 1, column ? 1 : 0, h, count, normal);
+            else
+                field.OfferLineConstant<false>(i, j, column ? 0 : 1, column ? 1 : 0, h, count, normal);
+            for (int k = 0; k < count; ++k)
+                rule(column ? i : i + k, column ? j + k : j, low, h);
+        }
+        else
+        {
+            const bool drop = random() % 2 == 0;
+            field.ReportToSurface(stock.proxy, drop);
+            ++applications;
+            for (auto& ends : model)
+                if ((ends.first.set && ends.second.set) || drop)
+                    ends = {End(), End()};
+        }
+        for (int j = 0; j < kCountJ; ++j)
+            for (int i = 0; i < kCountI; ++i)
+            {
+                const auto& ends = model[std::size_t(i + j * kCountI)];
+                const Field::BufferedNail& n = field.GetNode(i, j);
+                ASSERT_EQ(n.lowSet, ends.first.set) << step << ": " << i << ", " << j;
+                ASSERT_EQ(n.highSet, ends.second.set) << step << ": " << i << ", " << j;
+                ASSERT_TRUE(!n.lowSet || same(n.low, ends.first.value)) << step << ": " << i << ", " << j;
+                ASSERT_TRUE(!n.highSet || same(n.high, ends.second.value)) << step << ": " << i << ", " << j;
+            }
+    }
+    const Field::NailStats& s = field.GetStatistics();
+    EXPECT_EQ(s.lowAccepted, accepted[0]);
+    EXPECT_EQ(s.lowRejected, rejected[0]);
+    EXPECT_EQ(s.highAccepted, accepted[1]);
+    EXPECT_EQ(s.highRejected, rejected[1]);
+    EXPECT_GT(rejected[0] + rejected[1], 200u);
+    EXPECT_GT(applications, 20);
 }
 
 TEST(IntermediateDexelField, IncompleteNodesAreDroppedOrKeptPending)

@@ -267,7 +267,8 @@ TEST(IntermediateFieldSpares, NothingIsKeptWithoutAHoldAndTheLastHoldsGoingFrees
     }
     EXPECT_EQ(4u, Field::GetSpareCount()) << "one hold is left";
     const std::uint64_t kept = Field::GetSpareBytes();
-    EXPECT_EQ(2 * 16384 * sizeof(Field::BufferedNail) + 2 * std::size_t(kCountI * kCountJ) * sizeof(void*),
+    EXPECT_EQ(2 * 16384 * sizeof(Field::BufferedNail) +
+                  std::size_t(kCountI * kCountJ) * (sizeof(Field::IndexCell) + sizeof(void*)),
               kept);
     outer.Drop();
     EXPECT_EQ(0u, Field::GetSpareCount());

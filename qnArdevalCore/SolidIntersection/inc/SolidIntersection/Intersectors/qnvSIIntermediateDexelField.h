@@ -39,6 +39,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -76,6 +77,18 @@ public:
         MoveStampInfo lowStamp;
         MoveStampInfo highStamp;
         BufferedNail* next = nullptr;
+    };
+
+    // A cell of the index: its node and copies of the ends the node holds
+    // (NaN while unset), so that an offer the held end refuses reads these
+    // 16 bytes and not the node. `h >= low` (`h <= high`) is false against
+    // NaN, so the copies only refuse where the node would; what they let
+    // through the node decides as before.
+    struct IndexCell
+    {
+        BufferedNail* node = nullptr;
+        float low = std::numeric_limits<float>::quiet_NaN();
+        float high = std::numeric_limits<float>::quiet_NaN();
     };
 
     template <typename Counter> struct TNailStats
@@ -156,7 +169,13 @@ public:
     // lower low, a strictly higher high), else null.
     float* SetHeight_Low(std::int32_t i, std::int32_t j, float h)
     {
-        BufferedNail& node = GetNode(i, j);
+        IndexCell& cell = CellOf(i, j);
+        if (h >= cell.low)
+        {
+            ++m_stats.lowRejected;
+            return nullptr;
+        }
+        BufferedNail& node = NodeOf(cell, i, j);
         if (node.lowSet && !(h < node.low))
         {
             ++m_stats.lowRejected;
@@ -166,13 +185,20 @@ public:
         if (!node.highSet && !node.lowSet)
             Push(node);
         node.low = h;
+        cell.low = h;
         node.lowStamp = m_stamp;
         node.lowSet = true;
         return node.lowNormal;
     }
     float* SetHeight_High(std::int32_t i, std::int32_t j, float h)
     {
-        BufferedNail& node = GetNode(i, j);
+        IndexCell& cell = CellOf(i, j);
+        if (h <= cell.high)
+        {
+            ++m_stats.highRejected;
+            return nullptr;
+        }
+        BufferedNail& node = NodeOf(cell, i, j);
         if (node.highSet && !(h > node.high))
         {
             ++m_stats.highRejected;
@@ -182,6 +208,7 @@ public:
         if (!node.highSet && !node.lowSet)
             Push(node);
         node.high = h;
+        cell.high = h;
         node.highStamp = m_stamp;
         node.highSet = true;
         return node.highNormal;
@@ -194,8 +221,8 @@ public:
     void OfferRowBlocks(std::int32_t firstI, std::int32_t j, const float* heights, const std::int32_t* masks,
                         std::int64_t blocks, float** slots)
     {
-        BufferedNail** row = m_index.data() + static_cast<std::size_t>(firstI) +
-                             static_cast<std::size_t>(j) * static_cast<std::size_t>(m_countI);
+        IndexCell* row = m_index.data() + static_cast<std::size_t>(firstI) +
+                         static_cast<std::size_t>(j) * static_cast<std::size_t>(m_countI);
         const MoveStampInfo stamp = m_stamp;
         BufferedNail* pending = m_pending;
         std::uint32_t accepted = 0, rejected = 0;
@@ -208,7 +235,13 @@ public:
                 if ((mask >> (l - 4 * k)) & 1)
                     continue;
                 const float h = mirrored ? -heights[l] : heights[l];
-                BufferedNail* node = row[l];
+                IndexCell& cell = row[l];
+                if (low ? h >= cell.low : h <= cell.high)
+                {
+                    ++rejected;
+                    continue;
+                }
+                BufferedNail* node = cell.node;
                 if (node == nullptr)
                 {
                     // A new block may fail to allocate: the nodes taken so far stay pending.
@@ -217,7 +250,7 @@ public:
                         m_pending = pending;
                         NextBlock();
                     }
-                    row[l] = node = TakeNode(firstI + static_cast<std::int32_t>(l), j);
+                    cell.node = node = TakeNode(firstI + static_cast<std::int32_t>(l), j);
                 }
                 const bool set = low ? node->lowSet : node->highSet;
                 if (set && !(low ? h < node->low : h > node->high))
@@ -234,6 +267,7 @@ public:
                 if (low)
                 {
                     node->low = h;
+                    cell.low = h;
                     node->lowStamp = stamp;
                     node->lowSet = true;
                     slots[l] = node->lowNormal;
@@ -241,6 +275,7 @@ public:
                 else
                 {
                     node->high = h;
+                    cell.high = h;
                     node->highStamp = stamp;
                     node->highSet = true;
                     slots[l] = node->highNormal;
@@ -258,8 +293,8 @@ public:
     void OfferLineConstant(std::int32_t i, std::int32_t j, std::int32_t di, std::int32_t dj, float h,
                            std::int64_t count, const float (&normal)[3])
     {
-        BufferedNail** cell = m_index.data() + static_cast<std::size_t>(i) +
-                              static_cast<std::size_t>(j) * static_cast<std::size_t>(m_countI);
+        IndexCell* cell = m_index.data() + static_cast<std::size_t>(i) +
+                          static_cast<std::size_t>(j) * static_cast<std::size_t>(m_countI);
         const std::ptrdiff_t stride = dj != 0 ? static_cast<std::ptrdiff_t>(m_countI) : di;
         const MoveStampInfo stamp = m_stamp;
         const float n0 = normal[0], n1 = normal[1], n2 = normal[2];
@@ -267,7 +302,9 @@ public:
         std::uint32_t accepted = 0;
         for (std::int64_t l = 0; l < count; ++l, cell += stride)
         {
-            BufferedNail* node = *cell;
+            if (low ? h >= cell->low : h <= cell->high)
+                continue;
+            BufferedNail* node = cell->node;
             if (node == nullptr)
             {
                 // A new block may fail to allocate: the nodes taken so far stay pending.
@@ -277,7 +314,7 @@ public:
                     NextBlock();
                 }
                 const std::int32_t k = static_cast<std::int32_t>(l);
-                *cell = node = TakeNode(i + k * di, j + k * dj);
+                cell->node = node = TakeNode(i + k * di, j + k * dj);
             }
             const bool lowSet = node->lowSet, highSet = node->highSet;
             if (low ? lowSet && !(h < node->low) : highSet && !(h > node->high))
@@ -292,6 +329,7 @@ public:
             if (low)
             {
                 node->low = h;
+                cell->low = h;
                 node->lowStamp = stamp;
                 node->lowSet = true;
                 slot = node->lowNormal;
@@ -299,6 +337,7 @@ public:
             else
             {
                 node->high = h;
+                cell->high = h;
                 node->highStamp = stamp;
                 node->highSet = true;
                 slot = node->highNormal;
@@ -328,14 +367,7 @@ public:
     static NailStats GetGlobalStatistics();
 
     // The node of cell (i, j), taken from the blocks when the cell has none.
-    BufferedNail& GetNode(std::int32_t i, std::int32_t j)
-    {
-        BufferedNail*& slot = m_index[static_cast<std::size_t>(i) +
-                                      static_cast<std::size_t>(j) * static_cast<std::size_t>(m_countI)];
-        if (slot == nullptr)
-            slot = TakeNode(i, j);
-        return *slot;
-    }
+    BufferedNail& GetNode(std::int32_t i, std::int32_t j) { return NodeOf(CellOf(i, j), i, j); }
 
     std::int32_t GetCountI() const { return m_countI; }
     std::int32_t GetRowCount() const { return m_rowCount; }
@@ -372,6 +404,17 @@ private:
         }
     }
 
+    IndexCell& CellOf(std::int32_t i, std::int32_t j)
+    {
+        return m_index[static_cast<std::size_t>(i) +
+                       static_cast<std::size_t>(j) * static_cast<std::size_t>(m_countI)];
+    }
+    BufferedNail& NodeOf(IndexCell& cell, std::int32_t i, std::int32_t j)
+    {
+        if (cell.node == nullptr)
+            cell.node = TakeNode(i, j);
+        return *cell.node;
+    }
     void Push(BufferedNail& node)
     {
         node.next = m_pending;
@@ -424,7 +467,7 @@ private:
     std::int32_t m_blockSize = 0;
     std::int32_t m_free = 0;
     std::int32_t m_inUse = 0;
-    std::vector<BufferedNail*> m_index;
+    std::vector<IndexCell> m_index;
     std::vector<qnvSurfaceElementList*> m_nailCache;
     // The thread that made the index and the cache.
     std::uint64_t m_toucher = 0;
