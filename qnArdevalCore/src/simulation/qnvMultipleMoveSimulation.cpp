@@ -176,6 +176,16 @@ bool IterateOverMoves(qnvSimulationPlayer& player, std::int64_t start, std::int6
     {
         const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(i));
         const qnvTool& tool = list.tools.GetToolEntryOfMove(move.GetParameters());
+        // The next move's record and move come from other cores' caches:
+        // asked for now, they arrive while this move cuts.
+        if (prepared != nullptr && i + 1 < stop)
+        {
+            prepared->Ahead(i + 1);
+            const char* const next =
+                reinterpret_cast<const char*>(&list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(i + 1)));
+            for (std::size_t at = 0; at < sizeof(qnvToolMove); at += 64)
+                __builtin_prefetch(next + at);
+        }
         MoveResult result;
         if (prepared != nullptr)
             qnvMoveSimulation::SimulatePreparedMove(move, tool, context, interleaving, prepared->Ready(i),

@@ -89,6 +89,13 @@ public:
 
     void Cut(std::int64_t move) override { m_merge.Cut(move); }
 
+    void Ahead(std::int64_t move) const override
+    {
+        const char* const record = reinterpret_cast<const char*>(At(move).record);
+        for (std::size_t at = 0; at < sizeof(qnvMoveSimulation::PreparedMove); at += 64)
+            __builtin_prefetch(record + at);
+    }
+
     // Makes move's record unless a division has claimed it.
     void Make(std::int64_t move)
     {

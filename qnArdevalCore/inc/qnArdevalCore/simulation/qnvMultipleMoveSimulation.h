@@ -83,6 +83,9 @@ class PreparedRecords
 public:
     virtual const qnvMoveSimulation::PreparedMove& Ready(std::int64_t move) = 0;
     virtual void Cut(std::int64_t move) = 0;
+    // Asks for move's record in this core's cache ahead of its Ready: a
+    // hint that reads nothing, whether the record is made or not.
+    virtual void Ahead(std::int64_t move) const = 0;
 
 protected:
     ~PreparedRecords() = default;
