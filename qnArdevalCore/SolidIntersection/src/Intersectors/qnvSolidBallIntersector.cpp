@@ -494,20 +494,20 @@ struct qnvSolidBallIntersector::Scans
         __m128i minLast = _mm_set1_epi32(INT_MAX), maxLast = _mm_set1_epi32(INT_MIN);
         int oneHeight = 15;
 
-        static __m128i Min(__m128i a, __m128i b)
+        static __m128i LaneMin(__m128i a, __m128i b)
         {
             const __m128i greater = _mm_cmpgt_epi32(a, b);
             return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
         }
         void Add(__m128i first, __m128i last, int oneHeightLanes)
         {
-            minFirst = Min(minFirst, first);
-            maxFirst = Max(maxFirst, first);
-            minLast = Min(minLast, last);
-            maxLast = Max(maxLast, last);
+            minFirst = LaneMin(minFirst, first);
+            maxFirst = LaneMax(maxFirst, first);
+            minLast = LaneMin(minLast, last);
+            maxLast = LaneMax(maxLast, last);
             oneHeight &= oneHeightLanes;
         }
-        static __m128i Max(__m128i a, __m128i b)
+        static __m128i LaneMax(__m128i a, __m128i b)
         {
             const __m128i greater = _mm_cmpgt_epi32(a, b);
             return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
