@@ -307,23 +307,16 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
         collector.DrawCuttingResults(stock);
         ms::SetMoveFlagsFromResults(m_simulationList->moveList, static_cast<std::int32_t>(first),
                                     cut.results);
-        // The totals are kept in locals: the out-parameters could alias the
+        // The totals are kept in a local: the out-parameters could alias the
         // results, so each result would store them back.
-        std::uint32_t flags = 0;
-        cadcam::qn3dBoundingBox<float> changed = changedBox;
-        cadcam::qn2dBoundingBox<float> rotational = rotationalBox;
+        ms::MoveResult total;
+        total.changedBox = changedBox;
+        total.profileBox = rotationalBox;
         for (const ms::MoveResult& result : cut.results)
-        {
-            flags |= result.flags;
-            changed += result.changedBox;
-            rotational.min.Set(std::min(rotational.min.x, result.profileBox.min.x),
-                               std::min(rotational.min.y, result.profileBox.min.y));
-            rotational.max.Set(std::max(rotational.max.x, result.profileBox.max.x),
-                               std::max(rotational.max.y, result.profileBox.max.y));
-        }
-        removed |= (flags & (kRemoved | kAdded)) != 0;
-        changedBox = changed;
-        rotationalBox = rotational;
+            total.Merge(result);
+        removed |= (total.flags & (kRemoved | kAdded)) != 0;
+        changedBox = total.changedBox;
+        rotationalBox = total.profileBox;
     }
     m_player->SetNextMoveToSimulate(end);
     CreateMoveReports(static_cast<std::int64_t>(first), reports);
