@@ -53,15 +53,14 @@ template <typename Stats> std::wstring StatsLine(const Stats& s)
 }
 
 // A node end as the nails take it; a move index beyond the stamp's reach throws.
-qnvCutEnd MakeCutEnd(const float (&normal)[3], const MoveStampInfo& stamp)
+qnvCutEnd MakeCutEnd(const float (&normal)[3], const qnvIntermediateDexelField::TableStamp& stamp)
 {
-    if (stamp.move > qnvVertexData::kMaxMoveIndex)
+    if (stamp.beyond)
         detail::ThrowTooManyMoves();
-    const std::uint32_t move = stamp.move < 0 ? 0u : static_cast<std::uint32_t>(stamp.move) + 1u;
     qnvCutEnd end;
     end.normal = normal;
-    end.stamp = static_cast<std::int32_t>((move << 2) + static_cast<std::uint32_t>(stamp.code) - 1u);
-    end.flag0 = stamp.flagA ? 1 : 0;
+    end.stamp = stamp.word;
+    end.flag0 = stamp.flag0;
     return end;
 }
 
@@ -94,11 +93,23 @@ std::int32_t StampWord(const MoveStampInfo& stamp)
     return static_cast<std::int32_t>((move << 2) + static_cast<std::uint32_t>(stamp.code) - 1u);
 }
 
+// A stamp with what its cut ends write made once, not at every node.
+qnvIntermediateDexelField::TableStamp MakeTableStamp(const MoveStampInfo& info)
+{
+    qnvIntermediateDexelField::TableStamp stamp;
+    stamp.info = info;
+    stamp.word = StampWord(info);
+    stamp.flag0 = info.flagA ? 1 : 0;
+    stamp.beyond = info.move > qnvVertexData::kMaxMoveIndex;
+    return stamp;
+}
+
 // The moved end of a cut written as the cut's template would replace it:
 // whole beyond the keep-stamp tolerance or over an end no move made, else
 // only its normal and last flag; its chunk id stays.
 [[gnu::always_inline]] inline void WriteMovedEnd(qnvSurfaceElement& element, float height,
-                                                 const float* normal, const MoveStampInfo& stamp,
+                                                 const float* normal,
+                                                 const qnvIntermediateDexelField::TableStamp& stamp,
                                                  float keepStampTolerance)
 {
     qnvVertexData& target = element.vertexData;
@@ -107,8 +118,8 @@ std::int32_t StampWord(const MoveStampInfo& stamp)
     if (std::fabs(old - height) > keepStampTolerance || !target.IsStampedByMove())
     {
         target.deviation = -1;
-        target.stamp = StampWord(stamp);
-        target.flag0 = stamp.flagA ? 1 : 0;
+        target.stamp = stamp.word;
+        target.flag0 = stamp.flag0;
         target.flag1 = 0;
         target.auxId = -1;
     }
@@ -126,7 +137,8 @@ std::int32_t StampWord(const MoveStampInfo& stamp)
 // whole cut decides.
 [[gnu::always_inline]] inline int CutOneEnd(qnvSurfaceElementList& nail,
                                             const qnvIntermediateDexelField::BufferedNail& n,
-                                            const MoveStampInfo* stamps, const qnvIntervalContext& context)
+                                            const qnvIntermediateDexelField::TableStamp* stamps,
+                                            const qnvIntervalContext& context)
 {
     using namespace interval_steps;
     const float from = n.low, to = n.high;
@@ -401,7 +413,7 @@ qnvIntermediateDexelField::qnvIntermediateDexelField(qnvListSurface& surface, qn
         std::min<std::int64_t>(std::max<std::int64_t>(kMinBlockSize, nails / 256), nails));
     m_toucher = misc::CallingThreadTag();
     m_stamps.reserve(64);
-    m_stamps.emplace_back();
+    m_stamps.push_back(MakeTableStamp(MoveStampInfo()));
     Spares& spares = Spares::Get();
     spares.TakeIndex(static_cast<std::size_t>(nails), m_index);
     m_columnMarks.assign(static_cast<std::size_t>(std::max(m_countI, 0)), 0u);
@@ -512,7 +524,7 @@ void qnvIntermediateDexelField::RecycleBlocks()
 
 void qnvIntermediateDexelField::ResetStamps()
 {
-    const MoveStampInfo current = m_stamps[m_stamp];
+    const TableStamp current = m_stamps[m_stamp];
     m_stamps.resize(1);
     // The table held the current stamp beside the default: room for it stays.
     if (m_stamp != 0)
@@ -532,7 +544,7 @@ void qnvIntermediateDexelField::AddStamp(const MoveStampInfo& info)
         // met, and renamed; everything is allocated before a node changes.
         constexpr std::uint32_t kUnmet = UINT32_MAX;
         std::vector<std::uint32_t> renamed(m_stamps.size(), kUnmet);
-        std::vector<MoveStampInfo> kept;
+        std::vector<TableStamp> kept;
         kept.reserve(m_stamps.size() + 1);
         kept.push_back(m_stamps[0]);
         renamed[0] = 0;
@@ -558,7 +570,7 @@ void qnvIntermediateDexelField::AddStamp(const MoveStampInfo& info)
         m_stamp = 0;
         m_stampCompaction = std::max(kMinStampCompaction, 2 * m_stamps.size());
     }
-    m_stamps.push_back(info);
+    m_stamps.push_back(MakeTableStamp(info));
     m_stamp = static_cast<std::uint32_t>(m_stamps.size() - 1);
 }
 
@@ -697,7 +709,7 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
     Cell* const index = m_index.data();
     const std::size_t countI = static_cast<std::size_t>(m_countI);
     qnvNailSlabStore::Taker taker = m_surface->NailTaker();
-    const MoveStampInfo* const stamps = m_stamps.data();
+    const TableStamp* const stamps = m_stamps.data();
 
     try
     {
@@ -733,8 +745,7 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
             int quick = -1;
             if (plainCut)
             {
-                if (stamps[n.lowStamp].move > qnvVertexData::kMaxMoveIndex ||
-                    stamps[n.highStamp].move > qnvVertexData::kMaxMoveIndex)
+                if (stamps[n.lowStamp].beyond || stamps[n.highStamp].beyond)
                     detail::ThrowTooManyMoves();
                 quick = CutOneEnd(*nail, n, stamps, context);
                 result = quick > 0;

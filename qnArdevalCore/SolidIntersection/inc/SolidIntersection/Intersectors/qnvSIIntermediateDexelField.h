@@ -81,6 +81,16 @@ public:
         BufferedNail* next = nullptr;
     };
 
+    // A stamp of the field's table: as set, and as a cut end writes it (its
+    // stamp word and first flag; beyond: a move past what stamps can hold).
+    struct TableStamp
+    {
+        MoveStampInfo info;
+        std::int32_t word = 0;
+        std::uint8_t flag0 = 0;
+        bool beyond = false;
+    };
+
     // A cell of the index: its node and copies of the ends the node holds
     // (NaN while unset), so that an offer the held end refuses reads these
     // 16 bytes and not the node. `h >= low` (`h <= high`) is false against
@@ -167,14 +177,14 @@ public:
     // current one takes no new place in the table.
     void SetMoveInfo(const MoveStampInfo& info)
     {
-        const MoveStampInfo& current = m_stamps[m_stamp];
+        const MoveStampInfo& current = m_stamps[m_stamp].info;
         if (info.move == current.move && info.code == current.code && info.flagA == current.flagA &&
             info.flagB == current.flagB)
             return;
         AddStamp(info);
     }
     // The stamp of a node's end (its lowStamp or highStamp).
-    const MoveStampInfo& StampOf(std::uint32_t stamp) const { return m_stamps[stamp]; }
+    const MoveStampInfo& StampOf(std::uint32_t stamp) const { return m_stamps[stamp].info; }
     std::size_t GetStampTableSize() const { return m_stamps.size(); }
     // The table is compacted when it reaches this many places.
     static constexpr std::size_t kMinStampCompaction = 4096;
@@ -473,7 +483,7 @@ private:
     float m_highestApplied = -3e38f;
     float m_pointTolerance;
     // The stamps nodes' ends name: 0 the default one, m_stamp the current.
-    std::vector<MoveStampInfo> m_stamps;
+    std::vector<TableStamp> m_stamps;
     std::uint32_t m_stamp = 0;
     std::size_t m_stampCompaction = kMinStampCompaction;
     // Blocks of m_blockSize nodes each, made as their nodes are taken, with
