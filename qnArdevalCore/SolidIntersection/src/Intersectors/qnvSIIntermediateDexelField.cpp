@@ -53,15 +53,14 @@ template <typename Stats> std::wstring StatsLine(const Stats& s)
 }
 
 // A node end as the nails take it; a move index beyond the stamp's reach throws.
-qnvCutEnd MakeCutEnd(const float (&normal)[3], const MoveStampInfo& stamp)
+qnvCutEnd MakeCutEnd(const float (&normal)[3], const qnvIntermediateDexelField::TableStamp& stamp)
 {
-    if (stamp.move > qnvVertexData::kMaxMoveIndex)
+    if (stamp.beyond)
         detail::ThrowTooManyMoves();
-    const std::uint32_t move = stamp.move < 0 ? 0u : static_cast<std::uint32_t>(stamp.move) + 1u;
     qnvCutEnd end;
     end.normal = normal;
-    end.stamp = static_cast<std::int32_t>((move << 2) + static_cast<std::uint32_t>(stamp.code) - 1u);
-    end.flag0 = stamp.flagA ? 1 : 0;
+    end.stamp = stamp.word;
+    end.flag0 = stamp.flag0;
     return end;
 }
 
@@ -94,11 +93,23 @@ std::int32_t StampWord(const MoveStampInfo& stamp)
     return static_cast<std::int32_t>((move << 2) + static_cast<std::uint32_t>(stamp.code) - 1u);
 }
 
+// A stamp with what its cut ends write made once, not at every node.
+qnvIntermediateDexelField::TableStamp MakeTableStamp(const MoveStampInfo& info)
+{
+    qnvIntermediateDexelField::TableStamp stamp;
+    stamp.info = info;
+    stamp.word = StampWord(info);
+    stamp.flag0 = info.flagA ? 1 : 0;
+    stamp.beyond = info.move > qnvVertexData::kMaxMoveIndex;
+    return stamp;
+}
+
 // The moved end of a cut written as the cut's template would replace it:
 // whole beyond the keep-stamp tolerance or over an end no move made, else
 // only its normal and last flag; its chunk id stays.
 [[gnu::always_inline]] inline void WriteMovedEnd(qnvSurfaceElement& element, float height,
-                                                 const float* normal, const MoveStampInfo& stamp,
+                                                 const float* normal,
+                                                 const qnvIntermediateDexelField::TableStamp& stamp,
                                                  float keepStampTolerance)
 {
     qnvVertexData& target = element.vertexData;
@@ -107,8 +118,8 @@ std::int32_t StampWord(const MoveStampInfo& stamp)
     if (std::fabs(old - height) > keepStampTolerance || !target.IsStampedByMove())
     {
         target.deviation = -1;
-        target.stamp = StampWord(stamp);
-        target.flag0 = stamp.flagA ? 1 : 0;
+        target.stamp = stamp.word;
+        target.flag0 = stamp.flag0;
         target.flag1 = 0;
         target.auxId = -1;
     }
@@ -126,6 +137,7 @@ std::int32_t StampWord(const MoveStampInfo& stamp)
 // whole cut decides.
 [[gnu::always_inline]] inline int CutOneEnd(qnvSurfaceElementList& nail,
                                             const qnvIntermediateDexelField::BufferedNail& n,
+                                            const qnvIntermediateDexelField::TableStamp* stamps,
                                             const qnvIntervalContext& context)
 {
     using namespace interval_steps;
@@ -141,13 +153,13 @@ std::int32_t StampWord(const MoveStampInfo& stamp)
     if (lo == 0 && hi == 1)
     {
         // to lies inside the interval: its entry moves up to `to`.
-        WriteMovedEnd(e[0], to, n.highNormal, n.highStamp, context.keepStampTolerance);
+        WriteMovedEnd(e[0], to, n.highNormal, stamps[n.highStamp], context.keepStampTolerance);
         return 1;
     }
     if (lo == 1 && hi == 2)
     {
         // from lies inside the interval: its exit moves down to `from`.
-        WriteMovedEnd(e[1], from, n.lowNormal, n.lowStamp, context.keepStampTolerance);
+        WriteMovedEnd(e[1], from, n.lowNormal, stamps[n.lowStamp], context.keepStampTolerance);
         return 1;
     }
     if (lo == hi && lo != 1)
@@ -160,6 +172,7 @@ using Cell = qnvIntermediateDexelField::IndexCell;
 static_assert(std::is_trivially_destructible<Cell>::value && sizeof(Cell) == 16, "an index cell is 16 bytes");
 static_assert(std::is_trivially_destructible<Node>::value && std::is_trivially_copyable<Node>::value,
               "a node lives in raw block memory");
+static_assert(sizeof(Node) == 64, "a node fills one cache line of its 64-byte aligned block");
 constexpr std::align_val_t kBlockAlignment{64};
 
 // What gone fields leave to later ones of the same size: node blocks, cell
@@ -399,6 +412,8 @@ qnvIntermediateDexelField::qnvIntermediateDexelField(qnvListSurface& surface, qn
     m_blockSize = static_cast<std::int32_t>(
         std::min<std::int64_t>(std::max<std::int64_t>(kMinBlockSize, nails / 256), nails));
     m_toucher = misc::CallingThreadTag();
+    m_stamps.reserve(64);
+    m_stamps.push_back(MakeTableStamp(MoveStampInfo()));
     Spares& spares = Spares::Get();
     spares.TakeIndex(static_cast<std::size_t>(nails), m_index);
     m_columnMarks.assign(static_cast<std::size_t>(std::max(m_countI, 0)), 0u);
@@ -504,6 +519,59 @@ void qnvIntermediateDexelField::RecycleBlocks()
     m_current = 0;
     m_currentData = m_blocks[0].nodes;
     m_free = m_blockSize;
+    ResetStamps();
+}
+
+void qnvIntermediateDexelField::ResetStamps()
+{
+    const TableStamp current = m_stamps[m_stamp];
+    m_stamps.resize(1);
+    // The table held the current stamp beside the default: room for it stays.
+    if (m_stamp != 0)
+    {
+        m_stamps.push_back(current);
+        m_stamp = 1;
+    }
+    m_stampCompaction = kMinStampCompaction;
+}
+
+void qnvIntermediateDexelField::AddStamp(const MoveStampInfo& info)
+{
+    if (m_stamps.size() >= m_stampCompaction)
+    {
+        // Only the set ends of pending nodes name stamps (a node is pending
+        // from its first end on): those stamps are kept, in the order first
+        // met, and renamed; everything is allocated before a node changes.
+        constexpr std::uint32_t kUnmet = UINT32_MAX;
+        std::vector<std::uint32_t> renamed(m_stamps.size(), kUnmet);
+        std::vector<TableStamp> kept;
+        kept.reserve(m_stamps.size() + 1);
+        kept.push_back(m_stamps[0]);
+        renamed[0] = 0;
+        const auto keep = [&](std::uint32_t stamp)
+        {
+            if (renamed[stamp] == kUnmet)
+            {
+                renamed[stamp] = static_cast<std::uint32_t>(kept.size());
+                kept.push_back(m_stamps[stamp]);
+            }
+        };
+        for (const BufferedNail* n = m_pending; n != nullptr; n = n->next)
+        {
+            keep(n->lowStamp);
+            keep(n->highStamp);
+        }
+        for (BufferedNail* n = m_pending; n != nullptr; n = n->next)
+        {
+            n->lowStamp = renamed[n->lowStamp];
+            n->highStamp = renamed[n->highStamp];
+        }
+        m_stamps.swap(kept);
+        m_stamp = 0;
+        m_stampCompaction = std::max(kMinStampCompaction, 2 * m_stamps.size());
+    }
+    m_stamps.push_back(MakeTableStamp(info));
+    m_stamp = static_cast<std::uint32_t>(m_stamps.size() - 1);
 }
 
 void qnvIntermediateDexelField::FitGroupMarks(const qnvNailGroupLayout& layout)
@@ -641,6 +709,7 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
     Cell* const index = m_index.data();
     const std::size_t countI = static_cast<std::size_t>(m_countI);
     qnvNailSlabStore::Taker taker = m_surface->NailTaker();
+    const TableStamp* const stamps = m_stamps.data();
 
     try
     {
@@ -676,10 +745,9 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
             int quick = -1;
             if (plainCut)
             {
-                if (n.lowStamp.move > qnvVertexData::kMaxMoveIndex ||
-                    n.highStamp.move > qnvVertexData::kMaxMoveIndex)
+                if (stamps[n.lowStamp].beyond || stamps[n.highStamp].beyond)
                     detail::ThrowTooManyMoves();
-                quick = CutOneEnd(*nail, n, context);
+                quick = CutOneEnd(*nail, n, stamps, context);
                 result = quick > 0;
             }
             // The surface row, made where it is read.
@@ -691,8 +759,8 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
                 context.nailCallback.nailB = J;
                 context.renderProxy.nailA = I;
                 context.renderProxy.nailB = J;
-                const qnvCutEnd lowEnd = MakeCutEnd(n.lowNormal, n.lowStamp);
-                const qnvCutEnd highEnd = MakeCutEnd(n.highNormal, n.highStamp);
+                const qnvCutEnd lowEnd = MakeCutEnd(n.lowNormal, stamps[n.lowStamp]);
+                const qnvCutEnd highEnd = MakeCutEnd(n.highNormal, stamps[n.highStamp]);
                 if (!modify)
                     result = nail->ProbeInterval(n.low, n.high, n.lowNormal, n.highNormal, context);
                 else if (!additive)

@@ -132,12 +132,12 @@ TEST(IntermediateDexelField, KeepsTheLowestLowAndHighestHighLikeTheReferenceMode
         if (n.lowSet)
         {
             EXPECT_EQ(n.low, ends.first.value);
-            EXPECT_EQ(n.lowStamp.move, ends.first.move);
+            EXPECT_EQ(field.StampOf(n.lowStamp).move, ends.first.move);
         }
         if (n.highSet)
         {
             EXPECT_EQ(n.high, ends.second.value);
-            EXPECT_EQ(n.highStamp.move, ends.second.move);
+            EXPECT_EQ(field.StampOf(n.highStamp).move, ends.second.move);
         }
     }
 }
@@ -370,6 +370,117 @@ TEST(IntermediateDexelField, StampsOfTheAppliedEnds)
     }
 }
 
+// Ends kept pending through many more moves than the stamp table holds keep
+// their own move's stamp (table compacted under them), and their nails get
+// it; a field left without nodes still stamps with the current move.
+TEST(IntermediateDexelField, PendingEndsKeepTheirStampsThroughManyMoves)
+{
+    constexpr int kCount = 16, kMoves = 3 * int(Field::kMinStampCompaction) + 1000;
+    Stock stock(kCount, kCount);
+    Field field(stock.surface, nullptr, MakeGeometry(kCount, kCount));
+    const auto stampOf = [](int move)
+    {
+        MoveStampInfo s;
+        s.move = move;
+        s.code = 1 + move % 3;
+        s.flagA = move % 2 == 0;
+        s.flagB = move % 5 == 0;
+        return s;
+    };
+    struct End
+    {
+        bool set = false;
+        float value = 0.0f;
+        int move = -1;
+    };
+    std::map<std::pair<int, int>, std::pair<End, End>> model;
+    std::mt19937 random(17);
+    const auto check = [&](int upTo)
+    {
+        EXPECT_LE(field.GetStampTableSize(), Field::kMinStampCompaction);
+        for (const Field::BufferedNail* n : Pending(field))
+        {
+            const auto& ends = model.at({n->i, n->j});
+            for (int e = 0; e < 2; ++e)
+            {
+                const End& want = e == 0 ? ends.first : ends.second;
+                const MoveStampInfo got = field.StampOf(e == 0 ? n->lowStamp : n->highStamp);
+                const MoveStampInfo expected = want.set ? stampOf(want.move) : MoveStampInfo();
+                ASSERT_EQ(got.move, expected.move) << "move " << upTo << ", end " << e;
+                ASSERT_EQ(got.code, expected.code);
+                ASSERT_EQ(got.flagA, expected.flagA);
+                ASSERT_EQ(got.flagB, expected.flagB);
+            }
+        }
+    };
+    const auto offer = [&](int i, int j, bool low, float h, int move)
+    {
+        End& e = low ? model[{i, j}].first : model[{i, j}].second;
+        const bool better = !e.set || (low ? h < e.value : h > e.value);
+        float* slot = low ? field.SetHeight_Low(i, j, h) : field.SetHeight_High(i, j, h);
+        ASSERT_EQ(slot != nullptr, better);
+        if (slot != nullptr)
+        {
+            slot[0] = slot[1] = 0.0f;
+            slot[2] = low ? 1.0f : -1.0f;
+            e = {true, h, move};
+        }
+    };
+    for (int move = 0; move < kMoves; ++move)
+    {
+        field.SetMoveInfo(stampOf(move));
+        const bool low = random() % 2 == 0;
+        // Lows below 5, highs above, few values: many offers refused.
+        const float h = low ? 4.75f - float(random() % 10) * 0.25f : 5.25f + float(random() % 10) * 0.25f;
+        offer(int(random() % kCount), int(random() % kCount), low, h, move);
+        if (move % 1000 == 999)
+            check(move);
+    }
+    check(kMoves);
+    // Every cell given both ends, then applied: each nail splits with its ends' stamps.
+    int move = kMoves;
+    for (int j = 0; j < kCount; ++j)
+        for (int i = 0; i < kCount; ++i)
+        {
+            field.SetMoveInfo(stampOf(move));
+            if (!model[{i, j}].first.set)
+                offer(i, j, true, 2.0f, move);
+            if (!model[{i, j}].second.set)
+                offer(i, j, false, 8.0f, move);
+            ++move;
+        }
+    check(move);
+    field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+    EXPECT_EQ(field.GetNodesInUse(), 0);
+    EXPECT_LE(field.GetStampTableSize(), 2u);
+    const auto word = [](int m) { return std::uint32_t(((m + 1) << 2) + (1 + m % 3) - 1); };
+    for (int j = 0; j < kCount; ++j)
+        for (int i = 0; i < kCount; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << i << ", " << j);
+            const qnvSurfaceElementList& nail = *stock.surface.GetNail(i, j);
+            const auto& ends = model.at({i, j});
+            ASSERT_EQ(nail.size(), 4u);
+            EXPECT_EQ(nail[1].height, ends.first.value);
+            EXPECT_EQ(std::uint32_t(nail[1].vertexData.stamp), word(ends.first.move));
+            EXPECT_EQ(int(nail[1].vertexData.flag0), ends.first.move % 2 == 0 ? 1 : 0);
+            EXPECT_EQ(nail[2].height, ends.second.value);
+            EXPECT_EQ(std::uint32_t(nail[2].vertexData.stamp), word(ends.second.move));
+            EXPECT_EQ(int(nail[2].vertexData.flag0), ends.second.move % 2 == 0 ? 1 : 0);
+        }
+    // With no node left the table starts again, the last move still current.
+    ASSERT_NE(field.SetHeight_Low(3, 4, 1.0f), nullptr);
+    ASSERT_NE(field.SetHeight_High(3, 4, 9.0f), nullptr);
+    EXPECT_EQ(field.StampOf(Pending(field).front()->lowStamp).move, move - 1);
+    field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+    const qnvSurfaceElementList& nail = *stock.surface.GetNail(3, 4);
+    ASSERT_EQ(nail.size(), 4u);
+    EXPECT_EQ(nail[1].height, 1.0f);
+    EXPECT_EQ(std::uint32_t(nail[1].vertexData.stamp), word(move - 1));
+    EXPECT_EQ(nail[2].height, 9.0f);
+    EXPECT_EQ(std::uint32_t(nail[2].vertexData.stamp), word(move - 1));
+}
+
 TEST(IntermediateDexelField, AdditiveApplicationSkipsTheGridBorder)
 {
     Stock stock(6, 6);
@@ -584,16 +695,16 @@ template <int isLow, int mirrored> void CheckRowBlocksAgainstSingleOffers(std::u
             if (a[k]->lowSet)
             {
                 ASSERT_EQ(a[k]->low, b[k]->low);
-                ASSERT_EQ(a[k]->lowStamp.move, b[k]->lowStamp.move);
-                ASSERT_EQ(a[k]->lowStamp.code, b[k]->lowStamp.code);
-                ASSERT_EQ(a[k]->lowStamp.flagA, b[k]->lowStamp.flagA);
+                ASSERT_EQ(single.StampOf(a[k]->lowStamp).move, rows.StampOf(b[k]->lowStamp).move);
+                ASSERT_EQ(single.StampOf(a[k]->lowStamp).code, rows.StampOf(b[k]->lowStamp).code);
+                ASSERT_EQ(single.StampOf(a[k]->lowStamp).flagA, rows.StampOf(b[k]->lowStamp).flagA);
             }
             if (a[k]->highSet)
             {
                 ASSERT_EQ(a[k]->high, b[k]->high);
-                ASSERT_EQ(a[k]->highStamp.move, b[k]->highStamp.move);
-                ASSERT_EQ(a[k]->highStamp.code, b[k]->highStamp.code);
-                ASSERT_EQ(a[k]->highStamp.flagA, b[k]->highStamp.flagA);
+                ASSERT_EQ(single.StampOf(a[k]->highStamp).move, rows.StampOf(b[k]->highStamp).move);
+                ASSERT_EQ(single.StampOf(a[k]->highStamp).code, rows.StampOf(b[k]->highStamp).code);
+                ASSERT_EQ(single.StampOf(a[k]->highStamp).flagA, rows.StampOf(b[k]->highStamp).flagA);
             }
         }
         const Field::NailStats& x = single.GetStatistics();
@@ -692,10 +803,11 @@ template <int isLow, int mirrored> void CheckLineConstantAgainstSingleOffers(std
                 EXPECT_EQ(sa.flagA, sb.flagA);
             };
             if (a[k]->lowSet)
-                sameEnd(a[k]->low, a[k]->lowNormal, a[k]->lowStamp, b[k]->low, b[k]->lowNormal, b[k]->lowStamp);
+                sameEnd(a[k]->low, a[k]->lowNormal, single.StampOf(a[k]->lowStamp), b[k]->low,
+                        b[k]->lowNormal, rows.StampOf(b[k]->lowStamp));
             if (a[k]->highSet)
-                sameEnd(a[k]->high, a[k]->highNormal, a[k]->highStamp, b[k]->high, b[k]->highNormal,
-                        b[k]->highStamp);
+                sameEnd(a[k]->high, a[k]->highNormal, single.StampOf(a[k]->highStamp), b[k]->high,
+                        b[k]->highNormal, rows.StampOf(b[k]->highStamp));
         }
         const Field::NailStats& p = single.GetStatistics();
         const Field::NailStats& q = rows.GetStatistics();

@@ -361,7 +361,7 @@ TEST(IntermediateFieldSpares, ANodeFromAReusedBlockStartsAsANewOne)
             EXPECT_FALSE(n->highSet);
             EXPECT_EQ(n->high, 0.0f);
             EXPECT_EQ(n->highNormal[2], 0.0f);
-            EXPECT_EQ(n->highStamp.move, -1);
+            EXPECT_EQ(field.StampOf(n->highStamp).move, -1);
         }
     }
 }

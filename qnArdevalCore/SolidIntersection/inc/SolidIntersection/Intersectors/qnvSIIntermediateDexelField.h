@@ -74,9 +74,21 @@ public:
         float lowNormal[3] = {0.0f, 0.0f, 0.0f};
         float high = 0.0f;
         float highNormal[3] = {0.0f, 0.0f, 0.0f};
-        MoveStampInfo lowStamp;
-        MoveStampInfo highStamp;
+        // Each end's move stamp as its place in the field's stamp table
+        // (StampOf; 0 the default stamp), so that a node fills one cache line.
+        std::uint32_t lowStamp = 0;
+        std::uint32_t highStamp = 0;
         BufferedNail* next = nullptr;
+    };
+
+    // A stamp of the field's table: as set, and as a cut end writes it (its
+    // stamp word and first flag; beyond: a move past what stamps can hold).
+    struct TableStamp
+    {
+        MoveStampInfo info;
+        std::int32_t word = 0;
+        std::uint8_t flag0 = 0;
+        bool beyond = false;
     };
 
     // A cell of the index: its node and copies of the ends the node holds
@@ -161,7 +173,21 @@ public:
     qnvIntermediateDexelField& operator=(const qnvIntermediateDexelField&) = delete;
 
     void Reset();
-    void SetMoveInfo(const MoveStampInfo& info) { m_stamp = info; }
+    // The stamp the ends offered from now on take; a stamp equal to the
+    // current one takes no new place in the table.
+    void SetMoveInfo(const MoveStampInfo& info)
+    {
+        const MoveStampInfo& current = m_stamps[m_stamp].info;
+        if (info.move == current.move && info.code == current.code && info.flagA == current.flagA &&
+            info.flagB == current.flagB)
+            return;
+        AddStamp(info);
+    }
+    // The stamp of a node's end (its lowStamp or highStamp).
+    const MoveStampInfo& StampOf(std::uint32_t stamp) const { return m_stamps[stamp].info; }
+    std::size_t GetStampTableSize() const { return m_stamps.size(); }
+    // The table is compacted when it reaches this many places.
+    static constexpr std::size_t kMinStampCompaction = 4096;
     qnvNailCallbackCaller& GetNailCallbackCaller() { return m_caller; }
 
     // Offers an end at cell (i, j), 0 <= i < countI, 0 <= j < rowCount. The
@@ -223,7 +249,7 @@ public:
     {
         IndexCell* row = m_index.data() + static_cast<std::size_t>(firstI) +
                          static_cast<std::size_t>(j) * static_cast<std::size_t>(m_countI);
-        const MoveStampInfo stamp = m_stamp;
+        const std::uint32_t stamp = m_stamp;
         BufferedNail* pending = m_pending;
         std::uint32_t accepted = 0, rejected = 0;
         for (std::int64_t k = 0; k < blocks; ++k)
@@ -296,7 +322,7 @@ public:
         IndexCell* cell = m_index.data() + static_cast<std::size_t>(i) +
                           static_cast<std::size_t>(j) * static_cast<std::size_t>(m_countI);
         const std::ptrdiff_t stride = dj != 0 ? static_cast<std::ptrdiff_t>(m_countI) : di;
-        const MoveStampInfo stamp = m_stamp;
+        const std::uint32_t stamp = m_stamp;
         const float n0 = normal[0], n1 = normal[1], n2 = normal[2];
         BufferedNail* pending = m_pending;
         std::uint32_t accepted = 0;
@@ -438,6 +464,10 @@ private:
     // Every node released: the blocks are reused from the first.
     void RecycleBlocks();
     void Apply(const qnvExtFieldRenderUpdateProxy& proxy, bool dropIncomplete, bool modify, bool additive);
+    // Appends info as the current stamp, compacting the table first when full.
+    void AddStamp(const MoveStampInfo& info);
+    // Back to the default and the current stamp, for a field without nodes.
+    void ResetStamps();
     // Makes the group indices and marks fit the layout of the owner's groups.
     void FitGroupMarks(const qnvNailGroupLayout& layout);
 
@@ -452,7 +482,10 @@ private:
     float m_lowestApplied = 3e38f;
     float m_highestApplied = -3e38f;
     float m_pointTolerance;
-    MoveStampInfo m_stamp;
+    // The stamps nodes' ends name: 0 the default one, m_stamp the current.
+    std::vector<TableStamp> m_stamps;
+    std::uint32_t m_stamp = 0;
+    std::size_t m_stampCompaction = kMinStampCompaction;
     // Blocks of m_blockSize nodes each, made as their nodes are taken, with
     // the number of the thread that took each (the one that touches its pages).
     struct NodeBlock
