@@ -84,44 +84,52 @@ template <bool ChainingOff> bool CanWalkColumns(const FieldScanner& sc)
 using ColumnWalkRow = qnvSIScanShare::Row;
 
 // Each changed row's groups as the nail loop marks them, rows firstRow..
-// (count of them) changed from firstChanged to lastChanged (none: -1); a
-// row whose groups the rows before it in the same group column marked
-// already marks nothing again (a mark only sets a flag).
+// (count of them) changed from firstChanged to lastChanged (none: -1). A
+// mark only sets flags, so the rows of one group column whose changed nails
+// join into one run (each row's run meets the runs before it) are marked
+// once, by the run: the same groups as row by row. Every division walks
+// all of a step-over's rows, so a row costs compares, not divisions.
 inline void MarkColumnWalkGroups(FieldScanner& sc, std::int32_t firstRow, std::int32_t count,
                                  const std::int32_t* firstChanged, const std::int32_t* lastChanged)
 {
     const qnvNailGroupLayout& layout = sc.nailGroups->GetLayout();
-    const std::int32_t width = layout.groupWidth, height = std::max(layout.groupHeight, 1);
-    // Every mark in the layout's bounds, so that one row's marks are those
-    // of another row of the same groups.
-    const bool merge = width >= 1 && layout.rows >= sc.columnCount && layout.first.count >= sc.rowCount;
-    std::int32_t markedColumn = -1, marked0 = 0, marked1 = -1;
+    const std::int32_t width = layout.groupWidth;
+    // Every mark in the layout's bounds and no row before the field, so that
+    // a group column is the rows [c x width, (c + 1) x width).
+    const bool merge =
+        width >= 1 && firstRow >= 0 && layout.rows >= sc.columnCount && layout.first.count >= sc.rowCount;
+    if (!merge)
+    {
+        for (std::int32_t i = 0; i < count; ++i)
+            if (lastChanged[i] >= 0)
+                MarkGroupsChanged<false>(sc, firstRow + i, firstChanged[i], lastChanged[i]);
+        return;
+    }
+    // The pending run: nails runFirst..runLast of the group column ending
+    // before row columnEnd (none while runLast < 0); runRow one of its rows.
+    std::int32_t columnEnd = -1, runRow = 0, runFirst = 0, runLast = -1;
     for (std::int32_t i = 0; i < count; ++i)
     {
-        if (lastChanged[i] < 0)
+        const std::int32_t last = lastChanged[i];
+        if (last < 0)
             continue;
-        const std::int32_t a = firstRow + i;
-        if (!merge)
+        const std::int32_t a = firstRow + i, first = firstChanged[i];
+        if (a < columnEnd && first <= runLast + 1 && runFirst <= last + 1)
         {
-            MarkGroupsChanged<false>(sc, a, firstChanged[i], lastChanged[i]);
+            runFirst = std::min(runFirst, first);
+            runLast = std::max(runLast, last);
             continue;
         }
-        const std::int32_t group = a / width, g0 = firstChanged[i] / height, g1 = lastChanged[i] / height;
-        if (group == markedColumn && marked0 <= g0 && g1 <= marked1)
-            continue;
-        MarkGroupsChanged<false>(sc, a, firstChanged[i], lastChanged[i]);
-        if (group == markedColumn && g0 <= marked1 + 1 && marked0 <= g1 + 1)
-        {
-            marked0 = std::min(marked0, g0);
-            marked1 = std::max(marked1, g1);
-        }
-        else
-        {
-            markedColumn = group;
-            marked0 = g0;
-            marked1 = g1;
-        }
+        if (runLast >= 0)
+            MarkGroupsChanged<false>(sc, runRow, runFirst, runLast);
+        if (a >= columnEnd)
+            columnEnd = (a / width + 1) * width;
+        runRow = a;
+        runFirst = first;
+        runLast = last;
     }
+    if (runLast >= 0)
+        MarkGroupsChanged<false>(sc, runRow, runFirst, runLast);
 }
 
 // The scanner's own nails first..last of field columns low..high within
