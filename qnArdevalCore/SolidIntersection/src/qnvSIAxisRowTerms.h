@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Ardeval
 {
@@ -197,12 +198,11 @@ struct LaneSpan
 
 // Rows a..a+3 as CylinderAxisRow makes them, four at a time: the same IEEE
 // operations lane by lane, the indices rounded and clamped as CeilToIndex
-// and FloorToIndex do. Each row's leading words go out whole, and the
-// rows' columns join span.
-[[gnu::always_inline]] inline void CylinderAxisRows(const FieldScanner& sc, const CylinderAxisLanes& t,
-                                                    std::int32_t a, qnvSIScanShare::Row* rows, LaneSpan& span)
+// and FloorToIndex do; x the rows' coordinates. Each row's leading words
+// go out whole, and the rows' columns join span.
+[[gnu::always_inline]] inline void CylinderAxisRows(const CylinderAxisLanes& t, __m128 x,
+                                                    qnvSIScanShare::Row* rows, LaneSpan& span)
 {
-    const __m128 x = RowCoordinatesInLanes(sc, a);
     const __m128 across = _mm_sub_ps(x, t.x0);
     const __m128 w = _mm_sqrt_ps(_mm_sub_ps(t.rSquared, _mm_mul_ps(across, across)));
     const __m128 signW = _mm_mul_ps(t.sign, w);
@@ -242,11 +242,20 @@ struct LaneSpan
     lead(rows[3], _mm_unpackhi_epi64(high, none), v3);
     const int oneHeight =
         _mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), w), _mm_set1_ps(1e30f)));
-    for (int i = 0; i < 4; ++i)
+    // oneHeight and no joint ranges, one store a row.
+    static_assert(offsetof(qnvSIScanShare::Row, jointRanges) ==
+                          offsetof(qnvSIScanShare::Row, oneHeight) + 1 &&
+                      sizeof(bool) == 1,
+                  "a row's flags are stored two at a time");
+    const auto flags = [](qnvSIScanShare::Row& row, int lane)
     {
-        rows[i].oneHeight = (oneHeight & (1 << i)) != 0;
-        rows[i].jointRanges = 0;
-    }
+        const std::uint16_t word = std::uint16_t(lane & 1);
+        std::memcpy(&row.oneHeight, &word, sizeof word);
+    };
+    flags(rows[0], oneHeight);
+    flags(rows[1], oneHeight >> 1);
+    flags(rows[2], oneHeight >> 2);
+    flags(rows[3], oneHeight >> 3);
     span.Add(c0, c1, oneHeight);
 }
 
@@ -255,8 +264,31 @@ inline void CylinderAxisRows(const FieldScanner& sc, const CylinderAxisMove& m, 
                              qnvSIScanShare::Row* rows)
 {
     LaneSpan span;
-    CylinderAxisRows(sc, CylinderAxisLanes(sc, m), a, rows, span);
+    CylinderAxisRows(CylinderAxisLanes(sc, m), RowCoordinatesInLanes(sc, a), rows, span);
 }
+
+// The coordinates of rows a, a + 4, ... four at a time, lane by lane as
+// RowCoordinatesInLanes makes them: the indices stepped, not multiplied.
+struct RowCoordinateLanes
+{
+    RowCoordinateLanes(const FieldScanner& sc, std::int32_t a)
+        : indices(_mm_set_epi32(sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
+                                sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
+          step(_mm_set1_epi32(sc.rowStep * 4)), spacing(_mm_set1_ps(sc.rowSpacing)),
+          origin(_mm_set1_ps(sc.rowOrigin))
+    {
+    }
+
+    __m128 Next()
+    {
+        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(indices), spacing), origin);
+        indices = _mm_add_epi32(indices, step);
+        return x;
+    }
+
+    __m128i indices, step;
+    __m128 spacing, origin;
+};
 
 // The field columns of a flat disc's row a (centre cx, cy) on the axes,
 // closed at the rim as FirstIndexAt and LastIndexAt close them.

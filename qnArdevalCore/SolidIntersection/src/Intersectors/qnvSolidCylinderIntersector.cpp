@@ -326,8 +326,9 @@ struct qnvSolidCylinderIntersector::Scans
         const SI::CylinderAxisLanes terms(sc, m.terms);
         constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
         std::int32_t a = share.BlockFirstRow(b);
+        SI::RowCoordinateLanes x(sc, a);
         for (; last - a >= kLanes - 1; a += kLanes)
-            SI::CylinderAxisRows(sc, terms, a, &share.RowAt(a), laneSpan);
+            SI::CylinderAxisRows(terms, x.Next(), &share.RowAt(a), laneSpan);
         for (; a <= last; ++a)
         {
             share.RowAt(a) = AxisRowSetUp(sc, line, m, a);
