@@ -12,8 +12,11 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Ardeval
 {
@@ -133,56 +136,159 @@ inline qnvSIScanShare::Row CylinderAxisRow(const FieldScanner& sc, const Cylinde
     return row;
 }
 
+// A flat end's move terms in every lane, broadcast once for all the rows
+// a scan or a fill makes.
+struct CylinderAxisLanes
+{
+    CylinderAxisLanes(const FieldScanner& sc, const CylinderAxisMove& m)
+        : x0(_mm_set1_ps(m.x0)), rSquared(_mm_set1_ps(m.rSquared)), sign(_mm_set1_ps(m.sign)),
+          h(_mm_set1_ps(m.h)), l(_mm_set1_ps(m.l)), origin(_mm_set1_ps(sc.columnOrigin)),
+          inverse(_mm_set1_ps(sc.columnInverseSpacing)), sinE(_mm_set1_ps(m.sinE)),
+          along(_mm_set1_ps(m.along)), cosE(_mm_set1_ps(m.cosE)), tilted(m.sinE != 0.0f)
+    {
+    }
+
+    __m128 x0, rSquared, sign, h, l, origin, inverse, sinE, along, cosE;
+    bool tilted;
+};
+
+// A span gathered over rows four at a time, lane by lane; the lanes joined
+// once at the end (min, max and and: the order does not matter).
+struct LaneSpan
+{
+    __m128i minFirst = _mm_set1_epi32(INT_MAX), maxFirst = _mm_set1_epi32(INT_MIN);
+    __m128i minLast = _mm_set1_epi32(INT_MAX), maxLast = _mm_set1_epi32(INT_MIN);
+    int oneHeight = 15;
+
+    static __m128i Min(__m128i a, __m128i b)
+    {
+        const __m128i greater = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+    }
+    static __m128i Max(__m128i a, __m128i b)
+    {
+        const __m128i greater = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+    }
+    void Add(__m128i first, __m128i last, int oneHeightLanes)
+    {
+        minFirst = Min(minFirst, first);
+        maxFirst = Max(maxFirst, first);
+        minLast = Min(minLast, last);
+        maxLast = Max(maxLast, last);
+        oneHeight &= oneHeightLanes;
+    }
+    void AddTo(qnvSIScanShare::Span& span) const
+    {
+        alignas(16) std::int32_t v[4][4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(v[0]), minFirst);
+        _mm_store_si128(reinterpret_cast<__m128i*>(v[1]), maxFirst);
+        _mm_store_si128(reinterpret_cast<__m128i*>(v[2]), minLast);
+        _mm_store_si128(reinterpret_cast<__m128i*>(v[3]), maxLast);
+        for (int i = 0; i < 4; ++i)
+        {
+            span.minFirst = std::min(span.minFirst, v[0][i]);
+            span.maxFirst = std::max(span.maxFirst, v[1][i]);
+            span.minLast = std::min(span.minLast, v[2][i]);
+            span.maxLast = std::max(span.maxLast, v[3][i]);
+        }
+        span.oneHeight = span.oneHeight && oneHeight == 15;
+    }
+};
+
 // Rows a..a+3 as CylinderAxisRow makes them, four at a time: the same IEEE
 // operations lane by lane, the indices rounded and clamped as CeilToIndex
-// and FloorToIndex do.
-inline void CylinderAxisRows(const FieldScanner& sc, const CylinderAxisMove& m, std::int32_t a,
-                             qnvSIScanShare::Row* rows)
+// and FloorToIndex do; x the rows' coordinates. Each row's leading words
+// go out whole, and the rows' columns join span.
+[[gnu::always_inline]] inline void CylinderAxisRows(const CylinderAxisLanes& t, __m128 x,
+                                                    qnvSIScanShare::Row* rows, LaneSpan& span)
 {
-    const __m128 x = RowCoordinatesInLanes(sc, a);
-    const __m128 across = _mm_sub_ps(x, _mm_set1_ps(m.x0));
-    const __m128 w = _mm_sqrt_ps(_mm_sub_ps(_mm_set1_ps(m.rSquared), _mm_mul_ps(across, across)));
-    const __m128 signW = _mm_mul_ps(_mm_set1_ps(m.sign), w);
-    const __m128 origin = _mm_set1_ps(sc.columnOrigin), inverse = _mm_set1_ps(sc.columnInverseSpacing);
-    alignas(16) std::int32_t columns[2][4];
-    alignas(16) float terms[4][4];
-    _mm_store_si128(
-        reinterpret_cast<__m128i*>(columns[0]),
-        CeilIndices(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.h), signW), origin), inverse)));
-    _mm_store_si128(
-        reinterpret_cast<__m128i*>(columns[1]),
-        FloorIndices(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.l), signW), origin), inverse)));
+    const __m128 across = _mm_sub_ps(x, t.x0);
+    const __m128 w = _mm_sqrt_ps(_mm_sub_ps(t.rSquared, _mm_mul_ps(across, across)));
+    const __m128 signW = _mm_mul_ps(t.sign, w);
+    const __m128i c0 = CeilIndices(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(t.h, signW), t.origin), t.inverse));
+    const __m128i c1 = FloorIndices(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(t.l, signW), t.origin), t.inverse));
     __m128 f = _mm_set1_ps(1.0f), side = _mm_setzero_ps();
-    if (m.sinE != 0.0f)
+    if (t.tilted)
     {
         const __m128 tilted = _mm_cmpneq_ps(across, _mm_setzero_ps());
-        const __m128 absAcrossSin =
-            _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_mul_ps(across, _mm_set1_ps(m.sinE)));
+        const __m128 absAcrossSin = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_mul_ps(across, t.sinE));
         f = SelectLanes(tilted, _mm_div_ps(w, _mm_mul_ps(_mm_set1_ps(2.0f), absAcrossSin)), f);
         side = SelectLanes(
             tilted,
             SelectLanes(_mm_cmpge_ps(across, _mm_setzero_ps()), _mm_set1_ps(-1.0f), _mm_set1_ps(1.0f)), side);
     }
-    _mm_store_ps(terms[0], side);
-    _mm_store_ps(terms[1], _mm_mul_ps(_mm_xor_ps(_mm_set1_ps(-0.0f), f), _mm_set1_ps(m.along)));
-    _mm_store_ps(terms[2], _mm_mul_ps(f, _mm_set1_ps(m.cosE)));
-    _mm_store_ps(terms[3], signW);
-    alignas(16) float widths[4];
-    _mm_store_ps(widths, w);
-    for (int i = 0; i < 4; ++i)
+    const __m128 normal1 = _mm_mul_ps(_mm_xor_ps(_mm_set1_ps(-0.0f), f), t.along);
+    const __m128 normal2 = _mm_mul_ps(f, t.cosE);
+    // The columns with zero caps, then the height and the normal: one row
+    // per lane after the transposes.
+    static_assert(
+        offsetof(qnvSIScanShare::Row, lastColumn) == 4 && offsetof(qnvSIScanShare::Row, lowCap) == 8 &&
+            offsetof(qnvSIScanShare::Row, highCap) == 12 && offsetof(qnvSIScanShare::Row, height) == 16 &&
+            offsetof(qnvSIScanShare::Row, normal) == 20,
+        "a row's leading words are stored four at a time");
+    const __m128i low = _mm_unpacklo_epi32(c0, c1), high = _mm_unpackhi_epi32(c0, c1);
+    const __m128i none = _mm_setzero_si128();
+    __m128 v0 = signW, v1 = side, v2 = normal1, v3 = normal2;
+    _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+    const auto lead = [](qnvSIScanShare::Row& row, __m128i columns, __m128 terms)
     {
-        qnvSIScanShare::Row& row = rows[i];
-        row.firstColumn = columns[0][i];
-        row.lastColumn = columns[1][i];
-        row.normal[0] = terms[0][i];
-        row.normal[1] = terms[1][i];
-        row.normal[2] = terms[2][i];
-        row.height = terms[3][i];
-        row.oneHeight = std::fabs(widths[i]) < 1e30f;
-        row.lowCap = row.highCap = 0.0f;
-        row.jointRanges = 0;
-    }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&row.firstColumn), columns);
+        _mm_storeu_ps(&row.height, terms);
+    };
+    lead(rows[0], _mm_unpacklo_epi64(low, none), v0);
+    lead(rows[1], _mm_unpackhi_epi64(low, none), v1);
+    lead(rows[2], _mm_unpacklo_epi64(high, none), v2);
+    lead(rows[3], _mm_unpackhi_epi64(high, none), v3);
+    const int oneHeight =
+        _mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), w), _mm_set1_ps(1e30f)));
+    // oneHeight and no joint ranges, one store a row.
+    static_assert(offsetof(qnvSIScanShare::Row, jointRanges) ==
+                          offsetof(qnvSIScanShare::Row, oneHeight) + 1 &&
+                      sizeof(bool) == 1,
+                  "a row's flags are stored two at a time");
+    const auto flags = [](qnvSIScanShare::Row& row, int lane)
+    {
+        const std::uint16_t word = std::uint16_t(lane & 1);
+        std::memcpy(&row.oneHeight, &word, sizeof word);
+    };
+    flags(rows[0], oneHeight);
+    flags(rows[1], oneHeight >> 1);
+    flags(rows[2], oneHeight >> 2);
+    flags(rows[3], oneHeight >> 3);
+    span.Add(c0, c1, oneHeight);
 }
+
+// The same rows without a span.
+inline void CylinderAxisRows(const FieldScanner& sc, const CylinderAxisMove& m, std::int32_t a,
+                             qnvSIScanShare::Row* rows)
+{
+    LaneSpan span;
+    CylinderAxisRows(CylinderAxisLanes(sc, m), RowCoordinatesInLanes(sc, a), rows, span);
+}
+
+// The coordinates of rows a, a + 4, ... four at a time, lane by lane as
+// RowCoordinatesInLanes makes them: the indices stepped, not multiplied.
+struct RowCoordinateLanes
+{
+    RowCoordinateLanes(const FieldScanner& sc, std::int32_t a)
+        : indices(_mm_set_epi32(sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
+                                sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
+          step(_mm_set1_epi32(sc.rowStep * 4)), spacing(_mm_set1_ps(sc.rowSpacing)),
+          origin(_mm_set1_ps(sc.rowOrigin))
+    {
+    }
+
+    __m128 Next()
+    {
+        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(indices), spacing), origin);
+        indices = _mm_add_epi32(indices, step);
+        return x;
+    }
+
+    __m128i indices, step;
+    __m128 spacing, origin;
+};
 
 // The field columns of a flat disc's row a (centre cx, cy) on the axes,
 // closed at the rim as FirstIndexAt and LastIndexAt close them.

@@ -319,21 +319,22 @@ struct qnvSolidCylinderIntersector::Scans
     {
         const AxisMove m(line);
         const std::int32_t last = share.BlockLastRow(b);
-        // Gathered here, apart from the rows being written.
+        // Gathered here, apart from the rows being written: lane by lane
+        // over the rows made four at a time, the move's terms broadcast once.
         qnvSIScanShare::Span span;
+        SI::LaneSpan laneSpan;
+        const SI::CylinderAxisLanes terms(sc, m.terms);
         constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
         std::int32_t a = share.BlockFirstRow(b);
+        SI::RowCoordinateLanes x(sc, a);
         for (; last - a >= kLanes - 1; a += kLanes)
-        {
-            AxisRowsInLanes(sc, line, m, a, &share.RowAt(a));
-            for (std::int32_t i = 0; i < kLanes; ++i)
-                span.Add(share.RowAt(a + i));
-        }
+            SI::CylinderAxisRows(terms, x.Next(), &share.RowAt(a), laneSpan);
         for (; a <= last; ++a)
         {
             share.RowAt(a) = AxisRowSetUp(sc, line, m, a);
             span.Add(share.RowAt(a));
         }
+        laneSpan.AddTo(span);
         share.SpanOf(b) = span;
     }
 
