@@ -486,49 +486,7 @@ struct qnvSolidBallIntersector::Scans
         bool level;
     };
 
-    // A span gathered over rows four at a time, lane by lane; the lanes
-    // joined once at the end (min, max and and: the order does not matter).
-    struct LaneSpan
-    {
-        __m128i minFirst = _mm_set1_epi32(INT_MAX), maxFirst = _mm_set1_epi32(INT_MIN);
-        __m128i minLast = _mm_set1_epi32(INT_MAX), maxLast = _mm_set1_epi32(INT_MIN);
-        int oneHeight = 15;
-
-        static __m128i LaneMin(__m128i a, __m128i b)
-        {
-            const __m128i greater = _mm_cmpgt_epi32(a, b);
-            return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
-        }
-        void Add(__m128i first, __m128i last, int oneHeightLanes)
-        {
-            minFirst = LaneMin(minFirst, first);
-            maxFirst = LaneMax(maxFirst, first);
-            minLast = LaneMin(minLast, last);
-            maxLast = LaneMax(maxLast, last);
-            oneHeight &= oneHeightLanes;
-        }
-        static __m128i LaneMax(__m128i a, __m128i b)
-        {
-            const __m128i greater = _mm_cmpgt_epi32(a, b);
-            return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
-        }
-        void AddTo(qnvSIScanShare::Span& span) const
-        {
-            alignas(16) std::int32_t v[4][4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(v[0]), minFirst);
-            _mm_store_si128(reinterpret_cast<__m128i*>(v[1]), maxFirst);
-            _mm_store_si128(reinterpret_cast<__m128i*>(v[2]), minLast);
-            _mm_store_si128(reinterpret_cast<__m128i*>(v[3]), maxLast);
-            for (int i = 0; i < 4; ++i)
-            {
-                span.minFirst = std::min(span.minFirst, v[0][i]);
-                span.maxFirst = std::max(span.maxFirst, v[1][i]);
-                span.minLast = std::min(span.minLast, v[2][i]);
-                span.maxLast = std::max(span.maxLast, v[3][i]);
-            }
-            span.oneHeight = span.oneHeight && oneHeight == 15;
-        }
-    };
+    using LaneSpan = SI::LaneSpan;
 
     // Rows a..a+3 as AxisRowSetUp makes them and with the joint ball's
     // range as the fill's half line road makes it (every row taken for a
