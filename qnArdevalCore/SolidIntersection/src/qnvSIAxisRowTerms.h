@@ -272,10 +272,8 @@ inline void CylinderAxisRows(const FieldScanner& sc, const CylinderAxisMove& m, 
 struct RowCoordinateLanes
 {
     RowCoordinateLanes(const FieldScanner& sc, std::int32_t a)
-        : indices(_mm_set_epi32(sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
-                                sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
-          step(_mm_set1_epi32(sc.rowStep * 4)), spacing(_mm_set1_ps(sc.rowSpacing)),
-          origin(_mm_set1_ps(sc.rowOrigin))
+        : indices(RowIndicesInLanes(sc, a)), step(_mm_set1_epi32(sc.rowStep * 4)),
+          spacing(_mm_set1_ps(sc.rowSpacing)), origin(_mm_set1_ps(sc.rowOrigin))
     {
     }
 

@@ -33,15 +33,18 @@ inline __m128 SelectLanes(__m128 mask, __m128 a, __m128 b)
 {
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
+// The field indices of the scanner's rows a..a+3 (a scanner or its axes copy).
+template <class Axes> [[gnu::always_inline]] inline __m128i RowIndicesInLanes(const Axes& sc, std::int32_t a)
+{
+    return _mm_set_epi32(sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
+                         sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset);
+}
 // The coordinates of the scanner's rows a..a+3, lane by lane as the scanner
 // computes one row's (a scanner or its axes copy).
 template <class Axes>
 [[gnu::always_inline]] inline __m128 RowCoordinatesInLanes(const Axes& sc, std::int32_t a)
 {
-    return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(
-                                     sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
-                                     sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
-                                 _mm_set1_ps(sc.rowSpacing)),
+    return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(RowIndicesInLanes(sc, a)), _mm_set1_ps(sc.rowSpacing)),
                       _mm_set1_ps(sc.rowOrigin));
 }
 // FloorToIndex and CeilToIndex lane by lane: the truncated value stepped
