@@ -1106,6 +1106,37 @@ template <bool Swapped, bool BlockMaxima, bool ChainingOff, class Shape>
         LowerNails<V, true>(sc, a, first, last, shape);
 }
 
+// A swapped row of one height z over nails first..last (0 <= first <=
+// last) whose blocks are all bounded at or below z, passed over as LowerRow
+// with block maxima passes over it: no nail read, the row's misses cleared,
+// its nails counted as visited. False, with nothing touched, where the nail
+// loop could do anything else: no maxima, a resting row, a stamp past the
+// last move, or a block bound above z (or NaN).
+template <bool ChainingOff>
+[[gnu::always_inline]] inline bool PassOverBoundedRow(FieldScanner& sc, float z, std::int32_t a,
+                                                      std::int32_t first, std::int32_t last)
+{
+    NailBlockMaxima* const maxima = sc.blockMaxima;
+    if (maxima == nullptr || maxima->misses[std::size_t(a)] >= NailBlockMaxima::kTries ||
+        (!ChainingOff && sc.stamp.move > qnvVertexData::kMaxMoveIndex))
+        return false;
+    // The row's tops as the loop takes them, the call only for a new serial.
+    const float* const tops = maxima->serials[std::size_t(a)] == sc.heights->GetHeightSerial()
+                                  ? maxima->Row(a)
+                                  : maxima->CurrentRow(a, *sc.heights);
+    const float height = std::max(z, qnvHeightField2d::kBottom);
+    constexpr std::uint32_t kBlockNails = NailBlockMaxima::kBlockNails;
+    const std::uint32_t j1 = std::uint32_t(last) / kBlockNails;
+    for (std::uint32_t j = std::uint32_t(first) / kBlockNails; j <= j1; ++j)
+    {
+        if (!(tops[j] <= height))
+            return false;
+    }
+    maxima->misses[std::size_t(a)] = 0;
+    sc.visitedNails += last - first + 1;
+    return true;
+}
+
 // The cutting rows of one scan along the swapped column axis (rows along X)
 // whose shape has a fixed normal and heights taken a block at a time (block
 // or index heights), lowered inline in the scan as the nail loop lowers

@@ -73,8 +73,16 @@ struct qnvSolidCylinderIntersector::Scans
         {
             const std::int32_t first = std::max(axes.FirstLocal(low), lowest);
             const std::int32_t last = std::min(axes.LastLocal(high), highest);
-            if (first <= last)
-                SI::WriteFlatNails<S, B, C>(sc, z, a, first, last);
+            if (first > last)
+                return;
+            // Mostly ground the move before already cut: rows whose blocks
+            // all stand at or below z go by without the nail loop.
+            if constexpr (S && B)
+            {
+                if (SI::PassOverBoundedRow<C>(sc, z, a, first, last))
+                    return;
+            }
+            SI::WriteFlatNails<S, B, C>(sc, z, a, first, last);
         };
         constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
         std::int32_t a = window.firstRow;
