@@ -459,6 +459,183 @@ TEST(NailBlockMaxima, DiscRowsAcrossTheBoundedRowsLowerAsThePlainLoop)
     }
 }
 
+TEST(NailBlockMaxima, FlatRowsPassedOverWholeLeaveWhatTheNailLoopLeaves)
+{
+    // Three stocks: the rows passed over whole where they allow (else the
+    // nail loop), the nail loop with the same maxima, and the plain loop.
+    // The first two must leave the same maxima, misses and counters, all
+    // three the same nails.
+    struct Case
+    {
+        int interleaving, division;
+        unsigned seed;
+    };
+    const Case cases[] = {{1, 0, 31u}, {3, 1, 32u}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "division " << c.division << " of " << c.interleaving);
+        auto passing = Stock(c.interleaving, c.seed), looping = Stock(c.interleaving, c.seed),
+             plain = Stock(c.interleaving, c.seed);
+        const FieldInterleaving interleaving(c.interleaving, c.division);
+        NailBlockMaxima passed, looped;
+        FieldScanner p(*passing, interleaving, &passing->GetNailGroups(interleaving), true, &passed);
+        FieldScanner l(*looping, interleaving, &looping->GetNailGroups(interleaving), true, &looped);
+        FieldScanner b(*plain, interleaving, &plain->GetNailGroups(interleaving), true);
+        std::mt19937 random(c.seed);
+        const float levels[] = {5.0f, 4.0f, 4.0f, 3.5f, 6.5f, -1.0f};
+        int passes = 0;
+        const auto span = [&](std::int32_t& k0, std::int32_t& k1)
+        {
+            k0 = std::uniform_int_distribution<std::int32_t>(0, p.columnCount - 1)(random);
+            k1 = std::min(p.columnCount - 1, k0 + std::uniform_int_distribution<std::int32_t>(0, 110)(random));
+        };
+        // A stamp past the last move throws where a nail would take it: at
+        // the same nail on all three, which read their nails alike then.
+        int thrown = 0;
+        const auto caught = [&](auto&& cut)
+        {
+            try
+            {
+                cut();
+            }
+            catch (...)
+            {
+                ++thrown;
+            }
+        };
+        const auto flat = [&](int road, std::int32_t row, std::int32_t k0, std::int32_t k1, float z)
+        {
+            if (road == 0)
+            {
+                caught(
+                    [&]
+                    {
+                        if (PassOverBoundedRow<false>(p, z, row, k0, k1))
+                            ++passes;
+                        else
+                            WriteFlatNails<true, true, false>(p, z, row, k0, k1);
+                    });
+                caught([&] { WriteFlatNails<true, true, false>(l, z, row, k0, k1); });
+                caught([&] { WriteFlatNails<true, true, false>(b, z, row, k0, k1); });
+            }
+            else
+            {
+                caught(
+                    [&]
+                    {
+                        if (PassOverBoundedRow<true>(p, z, row, k0, k1))
+                            ++passes;
+                        else
+                            WriteFlatNails<true, true, true>(p, z, row, k0, k1);
+                    });
+                caught([&] { WriteFlatNails<true, true, true>(l, z, row, k0, k1); });
+                caught([&] { WriteFlatNails<true, true, true>(b, z, row, k0, k1); });
+            }
+        };
+        const auto expectSame = [&]
+        {
+            EXPECT_TRUE(SameNails(*passing, *looping));
+            EXPECT_TRUE(SameNails(*passing, *plain));
+            for (const FieldScanner* other : {&l, &b})
+            {
+                EXPECT_EQ(p.changedNails, other->changedNails);
+                EXPECT_EQ(p.visitedNails, other->visitedNails);
+                EXPECT_EQ(p.changed, other->changed);
+            }
+            EXPECT_EQ(GroupMarks(*passing, interleaving), GroupMarks(*plain, interleaving));
+            EXPECT_TRUE(std::memcmp(passed.tops.data(), looped.tops.data(),
+                                    passed.tops.size() * sizeof(float)) == 0);
+            EXPECT_EQ(passed.misses, looped.misses);
+            // Serials are the field's own: which rows hold the current one.
+            for (std::size_t a = 0; a < passed.serials.size(); ++a)
+                EXPECT_EQ(passed.serials[a] == passing->GetHeightField().GetHeightSerial(),
+                          looped.serials[a] == looping->GetHeightField().GetHeightSerial())
+                    << "row " << a;
+            ASSERT_EQ(passed.parts.size(), looped.parts.size());
+            for (std::size_t k = 0; k < passed.parts.size(); ++k)
+                EXPECT_TRUE(passed.parts[k].nails == looped.parts[k].nails &&
+                            std::memcmp(&passed.parts[k].highest, &looped.parts[k].highest, sizeof(float)) == 0)
+                    << "block " << k;
+        };
+        for (int run = 0; run < 4; ++run)
+        {
+            SCOPED_TRACE(testing::Message() << "run " << run);
+            for (int r = 0; r < 900; ++r)
+            {
+                const std::int32_t row = std::uniform_int_distribution<std::int32_t>(0, p.rowCount - 1)(random);
+                std::int32_t k0 = 0, k1 = 0;
+                span(k0, k1);
+                const float z = levels[std::uniform_int_distribution<int>(0, 5)(random)];
+                const std::int32_t moves[] = {-1, 7, 300, qnvVertexData::kMaxMoveIndex};
+                const std::int32_t move = moves[std::uniform_int_distribution<int>(0, 7)(random) % 4];
+                p.stamp.move = l.stamp.move = b.stamp.move = move;
+                p.stamp.flagA = l.stamp.flagA = b.stamp.flagA = (random() & 1u) != 0;
+                p.stamp.flagB = l.stamp.flagB = b.stamp.flagB = (random() & 2u) != 0;
+                const int kind = std::uniform_int_distribution<int>(0, 5)(random);
+                if (kind <= 1)
+                {
+                    // Ground cut first at one height, so that blocks get bounds.
+                    LevelRow level{{{0.25f, -0.5f, 0.8f}}, z};
+                    RowMaker::OnRoad(0, p, l, row, k0, k1, level);
+                    LevelRow same = level;
+                    LowerRow<true, true, false>(b, row, k0, k1, same);
+                }
+                else if (kind == 2)
+                {
+                    // A row cut lower on every visit passes over nothing and
+                    // comes to rest from the bounds.
+                    for (int k = 0; k < 6; ++k)
+                    {
+                        const float lower = 2.0f - 0.25f * float(k + run);
+                        LevelRow level{{{0.0f, 0.0f, 1.0f}}, lower};
+                        RowMaker::OnRoad(0, p, l, row, 0, p.columnCount - 1, level);
+                        LevelRow same = level;
+                        LowerRow<true, true, false>(b, row, 0, p.columnCount - 1, same);
+                    }
+                    flat(0, row, k0, k1, 2.0f);
+                }
+                else
+                {
+                    if (random() % 8 == 0)
+                        p.stamp.move = l.stamp.move = b.stamp.move = qnvVertexData::kMaxMoveIndex + 1;
+                    flat(kind == 5 ? 1 : 0, row, k0, k1, z);
+                }
+            }
+            expectSame();
+            // Between runs, heights raised through the field on all three.
+            for (auto* stock : {passing.get(), looping.get(), plain.get()})
+            {
+                if (run % 2 == 0)
+                    Raise(*stock, 15 + 40 * run, 10, 80, 7.5f);
+                else
+                {
+                    auto& elements = stock->GetHeightField().GetElements();
+                    for (std::size_t i = 0; i < elements.size(); i += 3)
+                        elements[i].height += 1.0f;
+                }
+            }
+            expectSame();
+        }
+        EXPECT_GT(passes, 150);
+        EXPECT_EQ(0, thrown % 3);
+        EXPECT_GT(thrown, 0);
+        EXPECT_GT(p.changedNails, 1000);
+        // A row passed over is not read: a nail raised behind the field's
+        // back in a bounded block stays.
+        const std::int32_t row = 3;
+        LevelRow level{{{0.0f, 0.0f, 1.0f}}, 1.0f};
+        passed.misses[std::size_t(row)] = 0;
+        LowerRow<true, true, false>(p, row, 0, p.columnCount - 1, level);
+        ASSERT_EQ(1.0f, passed.Row(row)[1]);
+        p.elements[std::ptrdiff_t(p.step * row + p.offset) * p.elementStride + 40].height = 9.0f;
+        const std::int32_t visited = p.visitedNails;
+        EXPECT_TRUE(PassOverBoundedRow<false>(p, 1.0f, row, 33, 60));
+        EXPECT_EQ(9.0f, passing->GetHeightField().GetHeight(40, p.step * row + p.offset));
+        EXPECT_EQ(visited + 28, p.visitedNails);
+        EXPECT_FALSE(PassOverBoundedRow<false>(p, 0.5f, row, 33, 60));
+    }
+}
+
 TEST(NailBlockMaxima, IntersectorsCutAsWithoutMaxima)
 {
     struct Case
