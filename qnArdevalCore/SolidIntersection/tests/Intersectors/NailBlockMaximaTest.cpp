@@ -487,7 +487,8 @@ TEST(NailBlockMaxima, FlatRowsPassedOverWholeLeaveWhatTheNailLoopLeaves)
         const auto span = [&](std::int32_t& k0, std::int32_t& k1)
         {
             k0 = std::uniform_int_distribution<std::int32_t>(0, p.columnCount - 1)(random);
-            k1 = std::min(p.columnCount - 1, k0 + std::uniform_int_distribution<std::int32_t>(0, 110)(random));
+            k1 =
+                std::min(p.columnCount - 1, k0 + std::uniform_int_distribution<std::int32_t>(0, 110)(random));
         };
         // A stamp past the last move throws where a nail would take it: at
         // the same nail on all three, which read their nails alike then.
@@ -543,8 +544,8 @@ TEST(NailBlockMaxima, FlatRowsPassedOverWholeLeaveWhatTheNailLoopLeaves)
                 EXPECT_EQ(p.changed, other->changed);
             }
             EXPECT_EQ(GroupMarks(*passing, interleaving), GroupMarks(*plain, interleaving));
-            EXPECT_TRUE(std::memcmp(passed.tops.data(), looped.tops.data(),
-                                    passed.tops.size() * sizeof(float)) == 0);
+            EXPECT_TRUE(
+                std::memcmp(passed.tops.data(), looped.tops.data(), passed.tops.size() * sizeof(float)) == 0);
             EXPECT_EQ(passed.misses, looped.misses);
             // Serials are the field's own: which rows hold the current one.
             for (std::size_t a = 0; a < passed.serials.size(); ++a)
@@ -554,7 +555,8 @@ TEST(NailBlockMaxima, FlatRowsPassedOverWholeLeaveWhatTheNailLoopLeaves)
             ASSERT_EQ(passed.parts.size(), looped.parts.size());
             for (std::size_t k = 0; k < passed.parts.size(); ++k)
                 EXPECT_TRUE(passed.parts[k].nails == looped.parts[k].nails &&
-                            std::memcmp(&passed.parts[k].highest, &looped.parts[k].highest, sizeof(float)) == 0)
+                            std::memcmp(&passed.parts[k].highest, &looped.parts[k].highest, sizeof(float)) ==
+                                0)
                     << "block " << k;
         };
         for (int run = 0; run < 4; ++run)
@@ -562,7 +564,8 @@ TEST(NailBlockMaxima, FlatRowsPassedOverWholeLeaveWhatTheNailLoopLeaves)
             SCOPED_TRACE(testing::Message() << "run " << run);
             for (int r = 0; r < 900; ++r)
             {
-                const std::int32_t row = std::uniform_int_distribution<std::int32_t>(0, p.rowCount - 1)(random);
+                const std::int32_t row =
+                    std::uniform_int_distribution<std::int32_t>(0, p.rowCount - 1)(random);
                 std::int32_t k0 = 0, k1 = 0;
                 span(k0, k1);
                 const float z = levels[std::uniform_int_distribution<int>(0, 5)(random)];
