@@ -411,6 +411,13 @@ struct qnvSolidCylinderIntersector::Scans
                 // A level move's.
                 if (set.oneHeight)
                 {
+                    // Rows over ground an earlier pass cut to this level
+                    // go by without the nail loop.
+                    if constexpr (S && B)
+                    {
+                        if (SI::PassOverBoundedRow<C>(sc, g, a, k0, k1))
+                            return;
+                    }
                     SI::LevelRow flat{{{side, tilt, up}}, g};
                     SI::LowerRow<S, B, C>(sc, a, k0, k1, flat);
                 }
