@@ -587,15 +587,33 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
     // mask (bit k - first), read once per block of rows: a row then visits
     // the runs of it that it holds, the rest passed. Without bounds every
     // column is held (a nail passed there stands at or below the height).
+    // A row's columns as rowColumns has them, divided by a multiply: n x m
+    // >> 32 is n / step for n < 2^32 / step, m = ceil(2^32 / step), and n
+    // stays below 63 steps.
     constexpr std::int32_t kMaskColumns = 63;
+    constexpr std::int32_t kMaskSteps = 4096;
     const auto maskedRows = [&](auto bounded)
     {
         std::uint64_t above = ~std::uint64_t(0) >> (kMaskColumns - (last - first));
         std::uint32_t maskBlock = UINT32_MAX;
+        const std::int64_t fieldFirst = std::int64_t(step) * first + offset;
+        const std::int64_t span = std::int64_t(step) * (last - first);
+        const std::uint64_t inverse =
+            ((std::uint64_t(1) << 32) + std::uint64_t(step) - 1) / std::uint64_t(step);
         for (std::int32_t i = 0; i < count; ++i)
         {
-            std::int32_t k0, k1;
-            if (!rowColumns(i, k0, k1))
+            // The row's field columns counted from the first column's.
+            const std::int64_t low = std::int64_t(columns[i][0]) - fieldFirst;
+            const std::int64_t high = std::int64_t(columns[i][1]) - fieldFirst;
+            if (low > high || high < 0 || low > span)
+                continue;
+            const std::int32_t k0 =
+                low <= 0
+                    ? first
+                    : first + std::int32_t((std::uint64_t(low) + std::uint64_t(step) - 1) * inverse >> 32);
+            const std::int32_t k1 =
+                high >= span ? last : first + std::int32_t(std::uint64_t(high) * inverse >> 32);
+            if (k0 > k1)
                 continue;
             visited += k1 - k0 + 1;
             if constexpr (decltype(bounded)::value)
@@ -624,7 +642,7 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
             }
         }
     };
-    if (std::int64_t(last) - first < kMaskColumns)
+    if (std::int64_t(last) - first < kMaskColumns && step <= kMaskSteps)
     {
         if (tops != nullptr)
             maskedRows(std::true_type());
