@@ -552,16 +552,6 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
         tops = sc.rowMaxima->tops.data();
         topsStride = sc.rowMaxima->rowStride;
     }
-    // A row's division columns k0..k1 within first..last; false for none.
-    const auto rowColumns = [&](std::int32_t i, std::int32_t & k0, std::int32_t & k1)
-        __attribute__((always_inline))
-    {
-        if (columns[i][0] > columns[i][1])
-            return false;
-        k0 = std::max(FirstLocalAt(columns[i][0], step, offset), first);
-        k1 = std::min(LastLocalAt(columns[i][1], step, offset), last);
-        return k0 <= k1;
-    };
     // Nails k0..k1 of row i, each lowered where it stands above the height.
     const auto lowerNails = [&](std::int32_t i, std::int32_t k0, std::int32_t k1)
         __attribute__((always_inline))
@@ -587,9 +577,8 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
     // mask (bit k - first), read once per block of rows: a row then visits
     // the runs of it that it holds, the rest passed. Without bounds every
     // column is held (a nail passed there stands at or below the height).
-    // A row's columns as rowColumns has them, divided by a multiply: n x m
-    // >> 32 is n / step for n < 2^32 / step, m = ceil(2^32 / step), and n
-    // stays below 63 steps.
+    // A row's first and last column by a multiply: n x m >> 32 is n / step
+    // for n < 2^32 / step, m = ceil(2^32 / step), and n stays below 63 steps.
     constexpr std::int32_t kMaskColumns = 63;
     constexpr std::int32_t kMaskSteps = 4096;
     const auto maskedRows = [&](auto bounded)
@@ -653,8 +642,11 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
     {
         for (std::int32_t i = 0; i < count; ++i)
         {
-            std::int32_t k0, k1;
-            if (!rowColumns(i, k0, k1))
+            if (columns[i][0] > columns[i][1])
+                continue;
+            const std::int32_t k0 = std::max(FirstLocalAt(columns[i][0], step, offset), first);
+            const std::int32_t k1 = std::min(LastLocalAt(columns[i][1], step, offset), last);
+            if (k0 > k1)
                 continue;
             visited += k1 - k0 + 1;
             qnvSurfaceElement* element =
