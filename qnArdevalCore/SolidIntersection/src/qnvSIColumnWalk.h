@@ -552,29 +552,14 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
         tops = sc.rowMaxima->tops.data();
         topsStride = sc.rowMaxima->rowStride;
     }
-    for (std::int32_t i = 0; i < count; ++i)
+    // Nails k0..k1 of row i, each lowered where it stands above the height.
+    const auto lowerNails = [&](std::int32_t i, std::int32_t k0, std::int32_t k1)
+        __attribute__((always_inline))
     {
-        if (columns[i][0] > columns[i][1])
-            continue;
-        const std::int32_t k0 = std::max(FirstLocalAt(columns[i][0], step, offset), first);
-        const std::int32_t k1 = std::min(LastLocalAt(columns[i][1], step, offset), last);
-        if (k0 > k1)
-            continue;
-        visited += k1 - k0 + 1;
         qnvSurfaceElement* element =
             sc.elements + firstRow + i + std::ptrdiff_t(sc.step * k0 + sc.offset) * sc.elementStride;
-        const float* top = tops != nullptr
-                               ? tops + std::uint32_t(firstRow + i) / NailBlockMaxima::kBlockNails +
-                                     std::ptrdiff_t(k0) * topsStride
-                               : &unbounded;
-        const std::ptrdiff_t topStep = tops != nullptr ? topsStride : 0;
-        for (std::int32_t k = k0; k <= k1; ++k, element += columnStride, top += topStep)
+        for (std::int32_t k = k0; k <= k1; ++k, element += columnStride)
         {
-            if (*top <= height)
-            {
-                ++passed;
-                continue;
-            }
             if (!(element->height > height))
                 continue;
             ++changed;
@@ -585,6 +570,110 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
                 if (lastChanged[i] < 0)
                     firstChanged[i] = k;
                 lastChanged[i] = k;
+            }
+        }
+    };
+    // Up to 63 columns, those whose block stands above the height in a
+    // mask (bit k - first), read once per block of rows: a row then visits
+    // the runs of it that it holds, the rest passed. Without bounds every
+    // column is held (a nail passed there stands at or below the height).
+    // A row's first and last column by a multiply: n x m >> 32 is n / step
+    // for n < 2^32 / step, m = ceil(2^32 / step), and n stays below 63 steps.
+    constexpr std::int32_t kMaskColumns = 63;
+    constexpr std::int32_t kMaskSteps = 4096;
+    const auto maskedRows = [&](auto bounded)
+    {
+        std::uint64_t above = ~std::uint64_t(0) >> (kMaskColumns - (last - first));
+        std::uint32_t maskBlock = UINT32_MAX;
+        const std::int64_t fieldFirst = std::int64_t(step) * first + offset;
+        const std::int64_t span = std::int64_t(step) * (last - first);
+        const std::uint64_t inverse =
+            ((std::uint64_t(1) << 32) + std::uint64_t(step) - 1) / std::uint64_t(step);
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            // The row's field columns counted from the first column's.
+            const std::int64_t low = std::int64_t(columns[i][0]) - fieldFirst;
+            const std::int64_t high = std::int64_t(columns[i][1]) - fieldFirst;
+            if (low > high || high < 0 || low > span)
+                continue;
+            const std::int32_t k0 =
+                low <= 0
+                    ? first
+                    : first + std::int32_t((std::uint64_t(low) + std::uint64_t(step) - 1) * inverse >> 32);
+            const std::int32_t k1 =
+                high >= span ? last : first + std::int32_t(std::uint64_t(high) * inverse >> 32);
+            if (k0 > k1)
+                continue;
+            visited += k1 - k0 + 1;
+            if constexpr (decltype(bounded)::value)
+            {
+                const std::uint32_t block = std::uint32_t(firstRow + i) / NailBlockMaxima::kBlockNails;
+                if (block != maskBlock)
+                {
+                    maskBlock = block;
+                    above = 0;
+                    const float* blockTop = tops + block + std::ptrdiff_t(first) * topsStride;
+                    for (std::int32_t k = first; k <= last; ++k, blockTop += topsStride)
+                        if (!(*blockTop <= height))
+                            above |= std::uint64_t(1) << (k - first);
+                }
+            }
+            // Bit 63 stays clear, so every run ends below it.
+            std::uint64_t held = above & ((~std::uint64_t(0) >> (63 - (k1 - k0))) << (k0 - first));
+            passed += k1 - k0 + 1;
+            while (held != 0)
+            {
+                const std::int32_t s = __builtin_ctzll(held);
+                const std::int32_t n = __builtin_ctzll(~(held >> s));
+                held &= ~std::uint64_t(0) << (s + n);
+                passed -= n;
+                lowerNails(i, first + s, first + s + n - 1);
+            }
+        }
+    };
+    if (std::int64_t(last) - first < kMaskColumns && step <= kMaskSteps)
+    {
+        if (tops != nullptr)
+            maskedRows(std::true_type());
+        else
+            maskedRows(std::false_type());
+    }
+    else
+    {
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            if (columns[i][0] > columns[i][1])
+                continue;
+            const std::int32_t k0 = std::max(FirstLocalAt(columns[i][0], step, offset), first);
+            const std::int32_t k1 = std::min(LastLocalAt(columns[i][1], step, offset), last);
+            if (k0 > k1)
+                continue;
+            visited += k1 - k0 + 1;
+            qnvSurfaceElement* element =
+                sc.elements + firstRow + i + std::ptrdiff_t(sc.step * k0 + sc.offset) * sc.elementStride;
+            const float* top = tops != nullptr
+                                   ? tops + std::uint32_t(firstRow + i) / NailBlockMaxima::kBlockNails +
+                                         std::ptrdiff_t(k0) * topsStride
+                                   : &unbounded;
+            const std::ptrdiff_t topStep = tops != nullptr ? topsStride : 0;
+            for (std::int32_t k = k0; k <= k1; ++k, element += columnStride, top += topStep)
+            {
+                if (*top <= height)
+                {
+                    ++passed;
+                    continue;
+                }
+                if (!(element->height > height))
+                    continue;
+                ++changed;
+                writer.Write(element, height);
+                element->vertexData.flag0 = flag.Of(element->vertexData.flag0);
+                if constexpr (MarkGroups)
+                {
+                    if (lastChanged[i] < 0)
+                        firstChanged[i] = k;
+                    lastChanged[i] = k;
+                }
             }
         }
     }

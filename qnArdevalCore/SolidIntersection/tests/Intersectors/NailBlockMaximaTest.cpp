@@ -639,6 +639,76 @@ TEST(NailBlockMaxima, FlatRowsPassedOverWholeLeaveWhatTheNailLoopLeaves)
     }
 }
 
+// Discs walked across rows that span many blocks, some bounded at or below
+// the disc's height and some not, against the flat row writers over a
+// stock without maxima: the same nails, counts and marks, and some walks
+// pass over most of their nails.
+TEST(NailBlockMaxima, DiscsAcrossManyBoundedBlocksLowerAsTheFlatRowWriters)
+{
+    for (const int divisions : {2, 3, 8})
+    {
+        SCOPED_TRACE(testing::Message() << divisions << " divisions");
+        auto skipping = Stock(divisions, 31u), plain = Stock(divisions, 31u);
+        const FieldInterleaving interleaving(divisions, divisions - 1);
+        NailBlockMaxima maxima;
+        FieldScanner a(*skipping, interleaving, &skipping->GetNailGroups(interleaving), true, &maxima);
+        FieldScanner b(*plain, interleaving, &plain->GetNailGroups(interleaving), true);
+        FieldScanner across(*skipping, interleaving, &skipping->GetNailGroups(interleaving), false, &maxima);
+        FieldScanner plainAcross(*plain, interleaving, &plain->GetNailGroups(interleaving), false);
+        std::mt19937 random(unsigned(divisions) + 40u);
+        // Level rows over the division's rows, every third over a part,
+        // bound the blocks they cover whole.
+        for (std::int32_t row = 0; row < a.rowCount; ++row)
+        {
+            const bool part = row % 3 == 0;
+            const std::int32_t k0 = part ? std::uniform_int_distribution<std::int32_t>(0, 100)(random) : 0;
+            const std::int32_t k1 =
+                part ? std::min(a.columnCount - 1,
+                                k0 + std::uniform_int_distribution<std::int32_t>(0, 120)(random))
+                     : a.columnCount - 1;
+            LevelRow level{{{0.0f, 0.0f, 1.0f}}, 5.0f};
+            RowMaker::Both<true, false>(a, b, row, k0, k1, level);
+        }
+        ExpectSame(*skipping, *plain, a, b, interleaving);
+        const float discs[][4] = {{10.0f, 10.0f, 7.5f, 5.0f},
+                                  {4.3f, 15.2f, 4.2f, 4.5f},
+                                  {16.1f, 3.7f, 6.05f, 6.0f},
+                                  {9.2f, 0.5f, 3.3f, 5.5f},
+                                  {12.4f, 12.9f, 7.0f, 5.25f}};
+        int passing = 0;
+        for (const auto& disc : discs)
+        {
+            const float cx = disc[0], cy = disc[1], r = disc[2], z = disc[3];
+            across.stamp.move = plainAcross.stamp.move = std::int32_t(random() % 500u);
+            across.stamp.flagA = plainAcross.stamp.flagA = (random() & 1u) != 0;
+            across.stamp.flagB = plainAcross.stamp.flagB = true;
+            const FieldScanner& sc = plainAcross;
+            Ardeval::NailWindow window;
+            window.firstRow = std::max(FirstRowAt(sc, cx - r, Bounds::Closed), 0);
+            window.lastRow = std::min(LastRowAt(sc, cx + r, Bounds::Closed), sc.rowCount - 1);
+            window.firstNail = FirstColumnAt(sc, cy - r, Bounds::Closed);
+            window.lastNail = LastColumnAt(sc, cy + r, Bounds::Closed);
+            std::int32_t columns[qnvSIScanShare::kMaxRows][2];
+            std::int32_t count = 0;
+            for (std::int32_t row = window.firstRow; row <= window.lastRow; ++row)
+            {
+                const float x = RowCoordinate(sc, row);
+                const float d = x - cx;
+                const float s = std::sqrt(std::max(r * r - d * d, 0.0f));
+                WriteFlatRow<false, true, false>(plainAcross, &z, row, x, cy - s, cy + s, window);
+                columns[count][0] = FirstIndexAt((cy - s - sc.columnOrigin) * sc.columnInverseSpacing);
+                columns[count++][1] = LastIndexAt((cy + s - sc.columnOrigin) * sc.columnInverseSpacing);
+            }
+            ASSERT_GT(count, 2 * NailBlockMaxima::kBlockNails);
+            maxima.acrossMisses = 1;
+            EXPECT_TRUE(WalkLevelColumns<true>(across, window.firstRow, columns, count, window, z));
+            passing += maxima.acrossMisses == 0 ? 1 : 0;
+            ExpectSame(*skipping, *plain, across, plainAcross, interleaving);
+        }
+        EXPECT_GT(passing, 0);
+    }
+}
+
 TEST(NailBlockMaxima, IntersectorsCutAsWithoutMaxima)
 {
     struct Case
