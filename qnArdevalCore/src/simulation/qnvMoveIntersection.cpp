@@ -954,6 +954,52 @@ cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTr
     return box;
 }
 
+namespace
+{
+bool IsUp(const cadcam::qnTPoint3d<float>& a)
+{
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    return std::memcmp(&a.x, &up[0], sizeof(float)) == 0 && std::memcmp(&a.y, &up[1], sizeof(float)) == 0 &&
+           std::memcmp(&a.z, &up[2], sizeof(float)) == 0;
+}
+
+// GetRevolvedSweptBox of a trace whose axis is +Z bit for bit at both ends,
+// for finite profile values: the very operations in their order, less the
+// steps that leave such an axis as it is (clean-up, normalising, the axis
+// tests, the disc extents' choice).
+cadcam::qn3dBoundingBox<float> UprightSweptBox(const cadcam::qnTPoint3d<float>& start,
+                                               const cadcam::qnTPoint3d<float>& end, float diameter,
+                                               float length, float zShift, float offset, float chordTolerance)
+{
+    using Point = cadcam::qnTPoint3d<float>;
+    const float radius = diameter / 2.0f;
+    const float flat = 0.0f * zShift;
+    const Point p0(start.x + flat, start.y + flat, start.z + zShift);
+    const Point p1(end.x + flat, end.y + flat, end.z + zShift);
+    const float across = 0.0f * length;
+    const Point top(across, across, length);
+    const Point t0 = p0 + top, t1 = p1 + top;
+    const Point lo(std::min(std::min(p0.x, p1.x), std::min(t0.x, t1.x)),
+                   std::min(std::min(p0.y, p1.y), std::min(t0.y, t1.y)),
+                   std::min(std::min(p0.z, p1.z), std::min(t0.z, t1.z)));
+    const Point hi(std::max(std::max(p0.x, p1.x), std::max(t0.x, t1.x)),
+                   std::max(std::max(p0.y, p1.y), std::max(t0.y, t1.y)),
+                   std::max(std::max(p0.z, p1.z), std::max(t0.z, t1.z)));
+    const Point o(radius, radius, radius * 0.0f);
+    const Point a = lo - o, b = hi + o;
+    cadcam::qn3dBoundingBox<float> box;
+    box.min = Point(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+    box.max = Point(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
+    if (!box.IsInitialized())
+        return box;
+    const float diagonal = box.GetDiagonalLength();
+    const float grow =
+        std::max({offset + chordTolerance, 1e-5f * diagonal - radius, 1e-5f * diagonal - length / 2.0f});
+    box.Inflate(grow, grow, grow);
+    return box;
+}
+} // namespace
+
 bool NoPieceFar(const qnvWorkpiece& stock, const LinearizedMove& pieces)
 {
     return NearPart::NoneFar(stock, pieces);
@@ -974,6 +1020,8 @@ bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement
         return false;
     // The steps of PrepareRevolvedPiece before it reads the stock.
     const cadcam::ToolElementProfileData& profile = *found;
+    const float diameter = profile.GetDiameter(), length = profile.GetHeight(), zShift = profile.GetBottom();
+    const bool finite = std::isfinite(diameter) && std::isfinite(length) && std::isfinite(zShift);
     into.shapes.resize(pieces.traces.size());
     qnvRevolvedLinearToolTrace trace;
     for (std::size_t i = 0; i < pieces.traces.size(); ++i)
@@ -984,7 +1032,10 @@ bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement
         shape.startDirection = trace.GetStoredStartDirection();
         shape.endPosition = trace.GetStoredEndPosition();
         shape.endDirection = trace.GetStoredEndDirection();
-        shape.box = GetRevolvedSweptBox(trace, profile, offset, pieces.tolerance);
+        shape.box = finite && IsUp(shape.startDirection) && IsUp(shape.endDirection)
+                        ? UprightSweptBox(shape.startPosition, shape.endPosition, diameter, length, zShift,
+                                          offset, pieces.tolerance)
+                        : GetRevolvedSweptBox(trace, profile, offset, pieces.tolerance);
     }
     into.pieces = &pieces;
     return true;
