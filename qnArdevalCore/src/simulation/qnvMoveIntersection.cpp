@@ -501,30 +501,7 @@ public:
     // not be looked up, nor a piece split.
     static bool NoneFar(const qnvWorkpiece& stock, const LinearizedMove& pieces)
     {
-        const cadcam::qn3dBoundingBox<float>& field = stock.GetFieldBox();
-        if (!field.IsInitialized())
-            return true;
-        const double size = double((field.max - field.min).GetLength()) + double(0.0f);
-        const double lo[3] = {field.min.x, field.min.y, field.min.z};
-        const double hi[3] = {field.max.x, field.max.y, field.max.z};
-        double low[3], high[3];
-        for (int k = 0; k < 3; ++k)
-        {
-            low[k] = lo[k] - 8.0 * size;
-            high[k] = hi[k] + 8.0 * size;
-        }
-        const auto near = [&](const qnvToolTrace::Point& p)
-        {
-            const double c[3] = {p.x, p.y, p.z};
-            for (int k = 0; k < 3; ++k)
-                if (!(c[k] >= low[k] && c[k] <= high[k]))
-                    return false;
-            return true;
-        };
-        for (const qnvGeneralLinearToolTrace& piece : pieces.traces)
-            if (!near(piece.GetStartFrame().position) || !near(piece.GetEndFrame().position))
-                return false;
-        return true;
+        return NoPieceFar(GetFarBounds(stock), pieces);
     }
 
 private:
@@ -999,6 +976,44 @@ cadcam::qn3dBoundingBox<float> UprightSweptBox(const cadcam::qnTPoint3d<float>& 
     return box;
 }
 } // namespace
+
+FarBounds GetFarBounds(const qnvWorkpiece& stock)
+{
+    FarBounds bounds;
+    const cadcam::qn3dBoundingBox<float>& field = stock.GetFieldBox();
+    if (!field.IsInitialized())
+        return bounds;
+    bounds.field = true;
+    const double size = double((field.max - field.min).GetLength()) + double(0.0f);
+    const double lo[3] = {field.min.x, field.min.y, field.min.z};
+    const double hi[3] = {field.max.x, field.max.y, field.max.z};
+    for (int k = 0; k < 3; ++k)
+    {
+        bounds.low[k] = lo[k] - 8.0 * size;
+        bounds.high[k] = hi[k] + 8.0 * size;
+    }
+    return bounds;
+}
+
+bool NoPieceFar(const FarBounds& bounds, const LinearizedMove& pieces)
+{
+    if (!bounds.field)
+        return true;
+    const auto near = [&](const qnvToolTrace::Point& p)
+    {
+        const double c[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k)
+            if (!(c[k] >= bounds.low[k] && c[k] <= bounds.high[k]))
+                return false;
+        return true;
+    };
+    // The pieces are of that very type: their frames need no virtual call.
+    for (const qnvGeneralLinearToolTrace& piece : pieces.traces)
+        if (!near(piece.qnvGeneralLinearToolTrace::GetStartFrame().position) ||
+            !near(piece.qnvGeneralLinearToolTrace::GetEndFrame().position))
+            return false;
+    return true;
+}
 
 bool NoPieceFar(const qnvWorkpiece& stock, const LinearizedMove& pieces)
 {

@@ -743,9 +743,45 @@ void MarkPlainCuts(const qnvToolMove& move, const Context& context, PreparedMove
 }
 } // namespace
 
-void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
-                 std::size_t maxPieces, bool withShapes)
+namespace
 {
+// The context's callbacks that hear of a move (PreparedMove::notified).
+void ListNotified(const Context& context, qnvAbstractNailCallback* (&notified)[12], std::uint8_t& count)
+{
+    count = 0;
+    for (auto* const* set : {context.cutCallbacks, context.collisionCallbacks, context.engagementCallbacks})
+        for (int k = 0; k < 4; ++k)
+        {
+            qnvAbstractNailCallback* const callback = set[k];
+            if (callback == nullptr || typeid(*callback) != typeid(qnvNailCallbackDoNothing))
+                notified[count++] = callback;
+        }
+}
+} // namespace
+
+void MakeRecordCommon(const Context& context, RecordCommon& common)
+{
+    common.context = &context;
+    ListNotified(context, common.notified, common.notifiedCount);
+    common.stockRead = false;
+    if (context.workpiece == nullptr)
+        return;
+    try
+    {
+        common.far = qnvMoveIntersection::GetFarBounds(*context.workpiece);
+        common.stockExtent = context.workpiece->GetLargestExtent();
+        common.stockRead = true;
+    }
+    catch (...)
+    {
+    }
+}
+
+void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
+                 std::size_t maxPieces, bool withShapes, const RecordCommon* common)
+{
+    if (common != nullptr && common->context != &context)
+        common = nullptr;
     using Stage = PreparedMove::Stage;
     prepared.behavior = nullptr;
     prepared.elements.clear();
@@ -764,14 +800,13 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
     prepared.reached = Stage::Selection;
     prepared.failedElement = 0;
     prepared.failure = nullptr;
-    prepared.notifiedCount = 0;
-    for (auto* const* set : {context.cutCallbacks, context.collisionCallbacks, context.engagementCallbacks})
-        for (int k = 0; k < 4; ++k)
-        {
-            qnvAbstractNailCallback* const callback = set[k];
-            if (callback == nullptr || typeid(*callback) != typeid(qnvNailCallbackDoNothing))
-                prepared.notified[prepared.notifiedCount++] = callback;
-        }
+    if (common != nullptr)
+    {
+        prepared.notifiedCount = common->notifiedCount;
+        std::copy(common->notified, common->notified + common->notifiedCount, prepared.notified);
+    }
+    else
+        ListNotified(context, prepared.notified, prepared.notifiedCount);
     // The cut raises these before it reads the record.
     const std::int32_t moveNumber = move.GetParameters().sequenceNumber;
     if (tool.GetGenericTool() == nullptr || context.records == nullptr || context.workpiece == nullptr ||
@@ -832,8 +867,16 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
         float stockExtent = 0.0f;
         if (withShapes && prepared.piecesKept)
         {
-            noneFar = qnvMoveIntersection::NoPieceFar(*context.workpiece, prepared.linearizedMove);
-            stockExtent = context.workpiece->GetLargestExtent();
+            if (common != nullptr && common->stockRead)
+            {
+                noneFar = qnvMoveIntersection::NoPieceFar(common->far, prepared.linearizedMove);
+                stockExtent = common->stockExtent;
+            }
+            else
+            {
+                noneFar = qnvMoveIntersection::NoPieceFar(*context.workpiece, prepared.linearizedMove);
+                stockExtent = context.workpiece->GetLargestExtent();
+            }
         }
         for (std::size_t k = 0; withShapes && k < prepared.elements.size(); ++k)
         {

@@ -70,6 +70,8 @@ public:
           m_stride((kPreparedWindow + divisions - 1) / divisions), m_serialBase(serialBase),
           m_buffers(buffers), m_merge(merge)
     {
+        if (divisions > 1)
+            qnvMoveSimulation::MakeRecordCommon(context, m_common);
     }
 
     // The records a window needs, per buffer: the stamps of one division's
@@ -126,7 +128,8 @@ private:
         {
             const qnvToolMove& m = m_list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(move));
             qnvMoveSimulation::PrepareMove(m, m_list.tools.GetToolEntryOfMove(m.GetParameters()), m_context,
-                                           record, kMaxPreparedPieces, m_divisions > 1);
+                                           record, kMaxPreparedPieces, m_divisions > 1,
+                                           m_divisions > 1 ? &m_common : nullptr);
         }
         catch (...)
         {
@@ -143,6 +146,7 @@ private:
     const std::int64_t m_serialBase;
     const Buffers m_buffers;
     qnvBlockMerge& m_merge;
+    qnvMoveSimulation::RecordCommon m_common;
 };
 } // namespace
 

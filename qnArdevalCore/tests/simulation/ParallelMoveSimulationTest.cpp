@@ -868,6 +868,93 @@ TEST(MoveSimulation, APreparedRecordCarriesTheStockAsTheRoadsReadIt)
     }
 }
 
+// A record made with the run's common reading of the context and the stock
+// holds what one made alone holds; made with another context it reads that
+// context's own.
+TEST(MoveSimulation, ARecordFromTheCommonReadingHoldsWhatOneMadeAloneHolds)
+{
+    Program program(100, 0, 97);
+    qnvNailCallbackDoNothing nothing;
+    roadtest::SilentCallback& counted = program.callbacks[0];
+    qnvAbstractNailCallback* const cut[4] = {&nothing, &counted, &nothing, &counted};
+    qnvAbstractNailCallback* const none[4] = {&nothing, &nothing, &nothing, &nothing};
+    std::copy(cut, cut + 4, program.context.cutCallbacks);
+    std::copy(none, none + 4, program.context.collisionCallbacks);
+    std::copy(none, none + 4, program.context.engagementCallbacks);
+    ms::Context other = program.context;
+    other.collisionCallbacks[2] = &counted;
+    ms::RecordCommon common;
+    ms::MakeRecordCommon(program.context, common);
+    ASSERT_TRUE(common.stockRead);
+    const auto toolOf = [&](const qnvToolMove& m) -> const qnvTool&
+    { return program.list.tools.GetToolEntryOfMove(m.GetParameters()); };
+    for (const ms::Context* context : {&program.context, &other})
+        for (const std::int32_t m : {0, 95, 96})
+            for (const bool withShapes : {true, false})
+            {
+                SCOPED_TRACE(m);
+                SCOPED_TRACE(withShapes);
+                const qnvToolMove& move = program.list.moveList.GetMoveUnsafe(m);
+                ms::PreparedMove alone, shared;
+                ms::PrepareMove(move, toolOf(move), *context, alone, 16, withShapes);
+                ms::PrepareMove(move, toolOf(move), *context, shared, 16, withShapes, &common);
+                ASSERT_EQ(alone.notifiedCount, shared.notifiedCount);
+                EXPECT_TRUE(
+                    std::equal(alone.notified, alone.notified + alone.notifiedCount, shared.notified));
+                EXPECT_EQ(context == &other ? 3 : 2, int(shared.notifiedCount));
+                ASSERT_EQ(alone.shapes.size(), shared.shapes.size());
+                for (std::size_t k = 0; k < alone.shapes.size(); ++k)
+                {
+                    EXPECT_EQ(alone.shapes[k].stock, shared.shapes[k].stock);
+                    EXPECT_EQ(alone.shapes[k].noneFar, shared.shapes[k].noneFar);
+                    EXPECT_EQ(0, std::memcmp(&alone.shapes[k].stockExtent, &shared.shapes[k].stockExtent,
+                                             sizeof(float)));
+                    if (shared.shapes[k].stock == nullptr)
+                        continue;
+                    EXPECT_EQ(mi::NoPieceFar(*context->workpiece, shared.linearizedMove),
+                              shared.shapes[k].noneFar);
+                    EXPECT_EQ(context->workpiece->GetLargestExtent(), shared.shapes[k].stockExtent);
+                }
+                EXPECT_EQ(alone.plain.size(), shared.plain.size());
+                EXPECT_TRUE(std::equal(alone.plain.begin(), alone.plain.end(), shared.plain.begin()));
+            }
+}
+
+// The far bounds read once give each move's pieces what NoPieceFar gives.
+TEST(MoveSimulation, TheFarBoundsReadOnceJudgePiecesAsTheStockDoes)
+{
+    Program program(100, 0, 97);
+    const qnvWorkpiece& stock = *program.context.workpiece;
+    const mi::FarBounds bounds = mi::GetFarBounds(stock);
+    ASSERT_TRUE(bounds.field);
+    const cadcam::qn3dBoundingBox<float>& field = stock.GetFieldBox();
+    const float size = (field.max - field.min).GetLength();
+    const auto at = [](const cadcam::qnTPoint3d<float>& p)
+    {
+        MATH::Frame<float> f;
+        f.position = p;
+        return f;
+    };
+    const cadcam::qnTPoint3d<float> centre = (field.min + field.max) * 0.5f;
+    for (const float reach : {0.0f, 7.9f, 8.1f, 20.0f})
+        for (int axis = 0; axis < 3; ++axis)
+            for (const float sign : {-1.0f, 1.0f})
+            {
+                cadcam::qnTPoint3d<float> p = centre;
+                float* const c[3] = {&p.x, &p.y, &p.z};
+                const float half = axis == 0   ? field.max.x - centre.x
+                                   : axis == 1 ? field.max.y - centre.y
+                                               : field.max.z - centre.z;
+                *c[axis] += sign * (half + reach * size);
+                mi::LinearizedMove pieces;
+                pieces.traces.emplace_back(at(centre), at(p));
+                const bool alone = mi::NoPieceFar(stock, pieces);
+                EXPECT_EQ(reach < 8.0f, alone) << reach << " " << axis << " " << sign;
+                EXPECT_EQ(alone, mi::NoPieceFar(bounds, pieces)) << reach << " " << axis << " " << sign;
+            }
+    EXPECT_TRUE(mi::NoPieceFar(mi::FarBounds(), mi::LinearizedMove()));
+}
+
 // A callback of the do-nothing kind itself hears nothing and is not told of a
 // move; every other one, one derived from that kind included, hears each
 // move once per slot it fills, on every division, move by move or prepared.

@@ -155,6 +155,15 @@ struct RevolvedPieceShapes
 // Whether no end of the pieces lies far from the stock for any reach of an
 // element: then the linear road cuts every piece whole.
 bool NoPieceFar(const qnvWorkpiece& stock, const LinearizedMove& pieces);
+// What NoPieceFar reads of the stock, read once for the pieces of many moves
+// (the stock's geometry stays while they are cut).
+struct FarBounds
+{
+    bool field = false; // false: no field box, no piece is far
+    double low[3] = {}, high[3] = {};
+};
+FarBounds GetFarBounds(const qnvWorkpiece& stock);
+bool NoPieceFar(const FarBounds& bounds, const LinearizedMove& pieces);
 
 // The shapes of the pieces for the element at the offset; none (and false)
 // when the element has no revolved profile data.

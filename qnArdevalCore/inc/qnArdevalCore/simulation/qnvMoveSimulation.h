@@ -241,8 +241,24 @@ void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& c
 // record keeps its revolved pieces' shapes too, worth their making where
 // several divisions read one record. The record is read with the context it
 // was made with.
+// What every record made with one context reads alike of the context and
+// of the stock's geometry, read once for the records of a run
+// (MakeRecordCommon). A record made with another context reads its own.
+struct RecordCommon
+{
+    const Context* context = nullptr;
+    qnvAbstractNailCallback* notified[12] = {};
+    std::uint8_t notifiedCount = 0;
+    // False: the stock's reading failed, and each record meets that itself.
+    bool stockRead = false;
+    qnvMoveIntersection::FarBounds far;
+    float stockExtent = 0.0f;
+};
+void MakeRecordCommon(const Context& context, RecordCommon& common);
+
 void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
-                 std::size_t maxPieces = static_cast<std::size_t>(-1), bool withShapes = false);
+                 std::size_t maxPieces = static_cast<std::size_t>(-1), bool withShapes = false,
+                 const RecordCommon* common = nullptr);
 void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Context& context,
                           const FieldInterleaving& interleaving, const PreparedMove& prepared,
                           Scratch& scratch, MoveResult& result);
