@@ -174,12 +174,13 @@ qnvMoveIntersection::MoveStamp BuildMoveStamp(const ElementOfMove& run)
 }
 
 // Everything but the interleaving, which the cut sets.
-void BuildIntersectionParameters(const ElementOfMove& run, float stepTolerance, Parameters& p)
+void BuildIntersectionParameters(const ElementOfMove& run, float stepTolerance, Parameters& p,
+                                 const cadcam::qnSolidDefinition<double>* solid)
 {
     const Context& c = run.context;
     p.workpiece = c.workpiece;
     p.toolElement = &run.element;
-    p.solid = run.element.GetSolid();
+    p.solid = solid;
     p.additionalToolData = c.additionalToolData;
     p.turningMode = GetTurningMode(run.move, run.tool, run.behavior, *c.workpiece);
     p.approximationTolerance = c.approximationTolerance;
@@ -778,10 +779,13 @@ void MakeRecordCommon(const Context& context, RecordCommon& common)
 }
 
 void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
-                 std::size_t maxPieces, bool withShapes, const RecordCommon* common)
+                 std::size_t maxPieces, bool withShapes, const RecordCommon* common, SelectionMemo* memo)
 {
     if (common != nullptr && common->context != &context)
         common = nullptr;
+    // The memo is kept with the common reading: for its context alone.
+    if (common == nullptr)
+        memo = nullptr;
     using Stage = PreparedMove::Stage;
     prepared.behavior = nullptr;
     prepared.elements.clear();
@@ -816,23 +820,58 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
     {
         prepared.behavior = &context.additionalToolData->GetToolBehavior(
             static_cast<std::uint64_t>(moveNumber), tool.uniqueId);
-        SelectInto(tool, *prepared.behavior, *context.additionalToolData, prepared.elements);
+        const bool remembered = memo != nullptr && memo->tool == &tool && memo->behavior == prepared.behavior;
+        if (remembered)
+            prepared.elements.assign(memo->elements.begin(), memo->elements.end());
+        else
+        {
+            SelectInto(tool, *prepared.behavior, *context.additionalToolData, prepared.elements);
+            if (memo != nullptr)
+            {
+                // Remembered whole or not at all.
+                memo->tool = nullptr;
+                memo->solids.clear();
+                for (const qnvToolElement* element : prepared.elements)
+                    memo->solids.push_back(element->GetSolid());
+                memo->elements.assign(prepared.elements.begin(), prepared.elements.end());
+                memo->stepKnown[0] = memo->stepKnown[1] = false;
+                memo->behavior = prepared.behavior;
+                memo->tool = &tool;
+            }
+        }
         prepared.reached = Stage::Pieces;
         if (prepared.elements.empty())
         {
             prepared.reached = Stage::Done;
             return;
         }
+        bool reversed = false;
         if (OrderMayMatter(prepared.elements.size(), move, context) &&
             qnGenericToolHelper::IsRevolvedTool(tool.GetTool()) && !KeepOrder(move, tool, context))
+        {
             std::reverse(prepared.elements.begin(), prepared.elements.end());
+            reversed = true;
+        }
         Linearize(*move.GetTrace(), context, prepared.linearizedMove);
         if (prepared.linearizedMove.traces.size() > maxPieces)
         {
             std::vector<qnvGeneralLinearToolTrace>().swap(prepared.linearizedMove.traces);
             prepared.piecesKept = false;
         }
-        prepared.stepTolerance = GetStepTolerance(prepared.elements, context);
+        // The step's maximum is taken in the elements' order (a NaN radius
+        // makes it matter): remembered per order.
+        const int order = reversed ? 1 : 0;
+        if (memo != nullptr && memo->stepKnown[order])
+            prepared.stepTolerance = memo->step[order];
+        else
+        {
+            prepared.stepTolerance = GetStepTolerance(prepared.elements, context);
+            if (memo != nullptr)
+            {
+                memo->step[order] = prepared.stepTolerance;
+                memo->stepKnown[order] = true;
+            }
+        }
         prepared.reached = Stage::Elements;
         prepared.parameters.resize(prepared.elements.size());
         for (std::size_t k = 0; k < prepared.elements.size(); ++k)
@@ -848,7 +887,10 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
                                    context,
                                    kind,
                                    move.GetParameters().rapid};
-            BuildIntersectionParameters(of, prepared.stepTolerance, prepared.parameters[k]);
+            BuildIntersectionParameters(of, prepared.stepTolerance, prepared.parameters[k],
+                                        memo == nullptr ? element.GetSolid()
+                                        : reversed      ? memo->solids[prepared.elements.size() - 1 - k]
+                                                        : memo->solids[k]);
             // Only divisions share: a single structure makes its own set-up.
             // The divisions share the move line, and make a scan's rows each.
             if (context.records != nullptr && context.records->GetDivisionCount() > 1)

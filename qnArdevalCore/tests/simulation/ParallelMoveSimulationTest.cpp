@@ -920,6 +920,95 @@ TEST(MoveSimulation, ARecordFromTheCommonReadingHoldsWhatOneMadeAloneHolds)
             }
 }
 
+// A maker's memo of its last selection gives every record what one made
+// without it holds: across tools, behaviour changes, a tool that selects
+// nothing, and elements kept in order or reversed by the move.
+TEST(MoveSimulation, RecordsMadeWithTheSelectionMemoHoldWhatRecordsMadeWithoutHold)
+{
+    Program program(100, 0, 0);
+    // A tool of three elements, its shaft and holder checked: a plunge keeps
+    // their order, a move along the stock reverses it.
+    qnvToolPointer several(new qnvTool(enginetooltest::MakeGeneric(1, 1, 0, 1), 2, 20));
+    several->behavior.Flute.RemovesMaterial = true;
+    several->behavior.Shaft.IsCollisionChecked = true;
+    several->behavior.Holder.IsCollisionChecked = true;
+    program.list.AppendTool(several);
+    for (int k = 100; k < 140; ++k)
+    {
+        qnvAdditionalMoveParameters parameters;
+        parameters.sequenceNumber = k;
+        parameters.toolIdx = 2;
+        const float x = 5.0f + float(k % 30), y = 3.0f + float(k % 7);
+        program.list.AppendMove(qnvGeneralLinearToolTrace(tracetest::At(x, y, 9.5f),
+                                                          k % 2 == 0 ? tracetest::At(x, y, 8.5f)
+                                                                     : tracetest::At(x + 4.0f, y, 9.0f)),
+                                parameters);
+    }
+    // Tool 0 selects nothing from move 60 on (15 of its moves), tool 1 a new
+    // behaviour from 80.
+    ArdevalUtil::qnvToolBehavior idle, again;
+    again.Flute.RemovesMaterial = true;
+    program.list.additionalToolData.SetToolBehavior(60, 0, idle);
+    program.list.additionalToolData.SetToolBehavior(80, 1, again);
+    const auto toolOf = [&](const qnvToolMove& m) -> const qnvTool&
+    { return program.list.tools.GetToolEntryOfMove(m.GetParameters()); };
+    ms::RecordCommon common;
+    ms::MakeRecordCommon(program.context, common);
+    ms::SelectionMemo memo;
+    int empty = 0, kept = 0, reversed = 0;
+    // Twice over, the second time in another order of tools.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 140; ++i)
+        {
+            const std::int32_t m = pass == 0 ? i : (i * 37) % 140;
+            SCOPED_TRACE(m);
+            const qnvToolMove& move = program.list.moveList.GetMoveUnsafe(m);
+            ms::PreparedMove alone, made;
+            ms::PrepareMove(move, toolOf(move), program.context, alone, 16, true);
+            ms::PrepareMove(move, toolOf(move), program.context, made, 16, true, &common, &memo);
+            ASSERT_EQ(nullptr, alone.failure);
+            ASSERT_EQ(nullptr, made.failure);
+            EXPECT_EQ(alone.reached, made.reached);
+            EXPECT_EQ(alone.behavior, made.behavior);
+            ASSERT_EQ(alone.elements.size(), made.elements.size());
+            EXPECT_TRUE(std::equal(alone.elements.begin(), alone.elements.end(), made.elements.begin()));
+            EXPECT_EQ(0, std::memcmp(&alone.stepTolerance, &made.stepTolerance, sizeof(float)));
+            ASSERT_EQ(alone.parameters.size(), made.parameters.size());
+            for (std::size_t k = 0; k < alone.parameters.size(); ++k)
+            {
+                EXPECT_EQ(alone.parameters[k].solid, made.parameters[k].solid);
+                EXPECT_EQ(alone.elements[k]->GetSolid(), made.parameters[k].solid);
+                EXPECT_EQ(alone.parameters[k].toolElement, made.parameters[k].toolElement);
+            }
+            EXPECT_TRUE(
+                std::equal(alone.plain.begin(), alone.plain.end(), made.plain.begin(), made.plain.end()));
+            if (made.elements.empty())
+                ++empty;
+            else if (made.elements.size() == 3)
+                ++(made.elements.front()->GetElementType() == 1 ? kept : reversed);
+        }
+    EXPECT_EQ(2 * 15, empty);
+    EXPECT_EQ(2 * 20, kept);
+    EXPECT_EQ(2 * 20, reversed);
+
+    // Another tool entry of the same number reads the same behaviour: it
+    // selects its own elements.
+    const qnvTool twin(enginetooltest::MakeGeneric(1, 0, 0, 0), 2, 20);
+    for (std::int32_t m = 100; m < 110; ++m)
+    {
+        SCOPED_TRACE(m);
+        const qnvToolMove& move = program.list.moveList.GetMoveUnsafe(m);
+        const qnvTool& tool = m % 2 == 0 ? twin : toolOf(move);
+        ms::PreparedMove alone, made;
+        ms::PrepareMove(move, tool, program.context, alone, 16, true);
+        ms::PrepareMove(move, tool, program.context, made, 16, true, &common, &memo);
+        EXPECT_EQ(alone.failure == nullptr, made.failure == nullptr);
+        EXPECT_EQ(alone.reached, made.reached);
+        ASSERT_EQ(alone.elements.size(), made.elements.size());
+        EXPECT_TRUE(std::equal(alone.elements.begin(), alone.elements.end(), made.elements.begin()));
+    }
+}
+
 // The far bounds read once give each move's pieces what NoPieceFar gives.
 TEST(MoveSimulation, TheFarBoundsReadOnceJudgePiecesAsTheStockDoes)
 {

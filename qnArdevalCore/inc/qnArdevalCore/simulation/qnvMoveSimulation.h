@@ -256,9 +256,24 @@ struct RecordCommon
 };
 void MakeRecordCommon(const Context& context, RecordCommon& common);
 
+// One maker's memo of the last selection its records made: the elements a
+// tool's behaviour selects, their solids and their step depend only on the
+// tool, that very behaviour and the tool data, which stay while a run's
+// records are made. Kept for one run's records and one context only.
+struct SelectionMemo
+{
+    const qnvTool* tool = nullptr;
+    const ArdevalUtil::qnvToolBehavior* behavior = nullptr;
+    boost::container::small_vector<const qnvToolElement*, 4> elements;
+    boost::container::small_vector<const cadcam::qnSolidDefinition<double>*, 4> solids;
+    // The step, known per order: as selected (0) and reversed (1).
+    bool stepKnown[2] = {};
+    float step[2] = {};
+};
+
 void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
                  std::size_t maxPieces = static_cast<std::size_t>(-1), bool withShapes = false,
-                 const RecordCommon* common = nullptr);
+                 const RecordCommon* common = nullptr, SelectionMemo* memo = nullptr);
 void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Context& context,
                           const FieldInterleaving& interleaving, const PreparedMove& prepared,
                           Scratch& scratch, MoveResult& result);
