@@ -1023,14 +1023,19 @@ bool NoPieceFar(const qnvWorkpiece& stock, const LinearizedMove& pieces)
 bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement& element,
                               const qnvAdditionalToolData& data, float offset, RevolvedPieceShapes& into)
 {
+    return BuildRevolvedPieceShapes(pieces, data.FindToolElementProfileData(element.GetElementId()), offset,
+                                    into);
+}
+
+bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const cadcam::ToolElementProfileData* found,
+                              float offset, RevolvedPieceShapes& into)
+{
     into.pieces = nullptr;
     into.offset = offset;
     into.shapes.clear();
     into.stock = nullptr;
     // Only the revolved roads read the shapes: for an element of another
     // solid that has the data anyway they are made for nothing, never wrong.
-    const cadcam::ToolElementProfileData* const found =
-        data.FindToolElementProfileData(element.GetElementId());
     if (found == nullptr)
         return false;
     // The steps of PrepareRevolvedPiece before it reads the stock.

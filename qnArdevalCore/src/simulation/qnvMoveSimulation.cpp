@@ -818,8 +818,22 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
         return;
     try
     {
-        prepared.behavior = &context.additionalToolData->GetToolBehavior(
-            static_cast<std::uint64_t>(moveNumber), tool.uniqueId);
+        const std::uint64_t index = static_cast<std::uint64_t>(moveNumber);
+        if (memo == nullptr)
+            prepared.behavior = &context.additionalToolData->GetToolBehavior(index, tool.uniqueId);
+        else
+        {
+            if (memo->found == nullptr || memo->foundTool != tool.uniqueId || index < memo->from ||
+                index >= memo->until)
+            {
+                memo->found = nullptr;
+                const Behavior& found = context.additionalToolData->GetToolBehavior(index, tool.uniqueId,
+                                                                                    memo->from, memo->until);
+                memo->foundTool = tool.uniqueId;
+                memo->found = &found;
+            }
+            prepared.behavior = memo->found;
+        }
         const bool remembered = memo != nullptr && memo->tool == &tool && memo->behavior == prepared.behavior;
         if (remembered)
             prepared.elements.assign(memo->elements.begin(), memo->elements.end());
@@ -831,8 +845,13 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
                 // Remembered whole or not at all.
                 memo->tool = nullptr;
                 memo->solids.clear();
+                memo->profiles.clear();
                 for (const qnvToolElement* element : prepared.elements)
+                {
                     memo->solids.push_back(element->GetSolid());
+                    memo->profiles.push_back(
+                        context.additionalToolData->FindToolElementProfileData(element->GetElementId()));
+                }
                 memo->elements.assign(prepared.elements.begin(), prepared.elements.end());
                 memo->stepKnown[0] = memo->stepKnown[1] = false;
                 memo->behavior = prepared.behavior;
@@ -929,9 +948,15 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
                 continue;
             try
             {
-                if (qnvMoveIntersection::BuildRevolvedPieceShapes(prepared.linearizedMove,
-                                                                  *prepared.elements[k],
-                                                                  *context.additionalToolData, 0.0f, shapes))
+                const bool built =
+                    memo == nullptr
+                        ? qnvMoveIntersection::BuildRevolvedPieceShapes(
+                              prepared.linearizedMove, *prepared.elements[k], *context.additionalToolData,
+                              0.0f, shapes)
+                        : qnvMoveIntersection::BuildRevolvedPieceShapes(
+                              prepared.linearizedMove,
+                              memo->profiles[reversed ? prepared.elements.size() - 1 - k : k], 0.0f, shapes);
+                if (built)
                 {
                     shapes.stock = context.workpiece;
                     shapes.noneFar = noneFar;

@@ -982,6 +982,20 @@ TEST(MoveSimulation, RecordsMadeWithTheSelectionMemoHoldWhatRecordsMadeWithoutHo
             }
             EXPECT_TRUE(
                 std::equal(alone.plain.begin(), alone.plain.end(), made.plain.begin(), made.plain.end()));
+            ASSERT_EQ(alone.shapes.size(), made.shapes.size());
+            for (std::size_t k = 0; k < alone.shapes.size(); ++k)
+            {
+                const auto &a = alone.shapes[k], &b = made.shapes[k];
+                EXPECT_EQ(a.pieces != nullptr, b.pieces != nullptr);
+                ASSERT_EQ(a.shapes.size(), b.shapes.size());
+                for (std::size_t i = 0; i < a.shapes.size(); ++i)
+                {
+                    EXPECT_EQ(0, std::memcmp(&a.shapes[i].box.min, &b.shapes[i].box.min,
+                                             sizeof a.shapes[i].box.min));
+                    EXPECT_EQ(0, std::memcmp(&a.shapes[i].box.max, &b.shapes[i].box.max,
+                                             sizeof a.shapes[i].box.max));
+                }
+            }
             if (made.elements.empty())
                 ++empty;
             else if (made.elements.size() == 3)

@@ -169,6 +169,9 @@ bool NoPieceFar(const FarBounds& bounds, const LinearizedMove& pieces);
 // when the element has no revolved profile data.
 bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement& element,
                               const qnvAdditionalToolData& data, float offset, RevolvedPieceShapes& into);
+// The same from the element's profile data as the tool data finds it (null: none).
+bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const cadcam::ToolElementProfileData* profile,
+                              float offset, RevolvedPieceShapes& into);
 // Each shape's own snap at the shapes' stock extent, for every division's
 // joints alike, and on the 3-axis stock its box's nails.
 void SnapPieceShapes(RevolvedPieceShapes& shapes, qnvWorkpiece& stock);

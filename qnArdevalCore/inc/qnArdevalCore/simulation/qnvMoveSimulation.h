@@ -266,9 +266,15 @@ struct SelectionMemo
     const ArdevalUtil::qnvToolBehavior* behavior = nullptr;
     boost::container::small_vector<const qnvToolElement*, 4> elements;
     boost::container::small_vector<const cadcam::qnSolidDefinition<double>*, 4> solids;
+    // Each element's revolved profile data (null: none).
+    boost::container::small_vector<const cadcam::ToolElementProfileData*, 4> profiles;
     // The step, known per order: as selected (0) and reversed (1).
     bool stepKnown[2] = {};
     float step[2] = {};
+    // The behaviour last looked up, the same for the tool number's moves in [from, until).
+    const ArdevalUtil::qnvToolBehavior* found = nullptr;
+    std::int32_t foundTool = 0;
+    std::uint64_t from = 0, until = 0;
 };
 
 void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
