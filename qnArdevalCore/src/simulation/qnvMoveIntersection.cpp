@@ -501,30 +501,7 @@ public:
     // not be looked up, nor a piece split.
     static bool NoneFar(const qnvWorkpiece& stock, const LinearizedMove& pieces)
     {
-        const cadcam::qn3dBoundingBox<float>& field = stock.GetFieldBox();
-        if (!field.IsInitialized())
-            return true;
-        const double size = double((field.max - field.min).GetLength()) + double(0.0f);
-        const double lo[3] = {field.min.x, field.min.y, field.min.z};
-        const double hi[3] = {field.max.x, field.max.y, field.max.z};
-        double low[3], high[3];
-        for (int k = 0; k < 3; ++k)
-        {
-            low[k] = lo[k] - 8.0 * size;
-            high[k] = hi[k] + 8.0 * size;
-        }
-        const auto near = [&](const qnvToolTrace::Point& p)
-        {
-            const double c[3] = {p.x, p.y, p.z};
-            for (int k = 0; k < 3; ++k)
-                if (!(c[k] >= low[k] && c[k] <= high[k]))
-                    return false;
-            return true;
-        };
-        for (const qnvGeneralLinearToolTrace& piece : pieces.traces)
-            if (!near(piece.GetStartFrame().position) || !near(piece.GetEndFrame().position))
-                return false;
-        return true;
+        return NoPieceFar(GetFarBounds(stock), pieces);
     }
 
 private:
@@ -954,6 +931,90 @@ cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTr
     return box;
 }
 
+namespace
+{
+bool IsUp(const cadcam::qnTPoint3d<float>& a)
+{
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    return std::memcmp(&a.x, &up[0], sizeof(float)) == 0 && std::memcmp(&a.y, &up[1], sizeof(float)) == 0 &&
+           std::memcmp(&a.z, &up[2], sizeof(float)) == 0;
+}
+
+// GetRevolvedSweptBox of a trace whose axis is +Z bit for bit at both ends,
+// for finite profile values: the very operations in their order, less the
+// steps that leave such an axis as it is (clean-up, normalising, the axis
+// tests, the disc extents' choice).
+cadcam::qn3dBoundingBox<float> UprightSweptBox(const cadcam::qnTPoint3d<float>& start,
+                                               const cadcam::qnTPoint3d<float>& end, float diameter,
+                                               float length, float zShift, float offset, float chordTolerance)
+{
+    using Point = cadcam::qnTPoint3d<float>;
+    const float radius = diameter / 2.0f;
+    const float flat = 0.0f * zShift;
+    const Point p0(start.x + flat, start.y + flat, start.z + zShift);
+    const Point p1(end.x + flat, end.y + flat, end.z + zShift);
+    const float across = 0.0f * length;
+    const Point top(across, across, length);
+    const Point t0 = p0 + top, t1 = p1 + top;
+    const Point lo(std::min(std::min(p0.x, p1.x), std::min(t0.x, t1.x)),
+                   std::min(std::min(p0.y, p1.y), std::min(t0.y, t1.y)),
+                   std::min(std::min(p0.z, p1.z), std::min(t0.z, t1.z)));
+    const Point hi(std::max(std::max(p0.x, p1.x), std::max(t0.x, t1.x)),
+                   std::max(std::max(p0.y, p1.y), std::max(t0.y, t1.y)),
+                   std::max(std::max(p0.z, p1.z), std::max(t0.z, t1.z)));
+    const Point o(radius, radius, radius * 0.0f);
+    const Point a = lo - o, b = hi + o;
+    cadcam::qn3dBoundingBox<float> box;
+    box.min = Point(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+    box.max = Point(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
+    if (!box.IsInitialized())
+        return box;
+    const float diagonal = box.GetDiagonalLength();
+    const float grow =
+        std::max({offset + chordTolerance, 1e-5f * diagonal - radius, 1e-5f * diagonal - length / 2.0f});
+    box.Inflate(grow, grow, grow);
+    return box;
+}
+} // namespace
+
+FarBounds GetFarBounds(const qnvWorkpiece& stock)
+{
+    FarBounds bounds;
+    const cadcam::qn3dBoundingBox<float>& field = stock.GetFieldBox();
+    if (!field.IsInitialized())
+        return bounds;
+    bounds.field = true;
+    const double size = double((field.max - field.min).GetLength()) + double(0.0f);
+    const double lo[3] = {field.min.x, field.min.y, field.min.z};
+    const double hi[3] = {field.max.x, field.max.y, field.max.z};
+    for (int k = 0; k < 3; ++k)
+    {
+        bounds.low[k] = lo[k] - 8.0 * size;
+        bounds.high[k] = hi[k] + 8.0 * size;
+    }
+    return bounds;
+}
+
+bool NoPieceFar(const FarBounds& bounds, const LinearizedMove& pieces)
+{
+    if (!bounds.field)
+        return true;
+    const auto near = [&](const qnvToolTrace::Point& p)
+    {
+        const double c[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k)
+            if (!(c[k] >= bounds.low[k] && c[k] <= bounds.high[k]))
+                return false;
+        return true;
+    };
+    // The pieces are of that very type: their frames need no virtual call.
+    for (const qnvGeneralLinearToolTrace& piece : pieces.traces)
+        if (!near(piece.qnvGeneralLinearToolTrace::GetStartFrame().position) ||
+            !near(piece.qnvGeneralLinearToolTrace::GetEndFrame().position))
+            return false;
+    return true;
+}
+
 bool NoPieceFar(const qnvWorkpiece& stock, const LinearizedMove& pieces)
 {
     return NearPart::NoneFar(stock, pieces);
@@ -962,18 +1023,25 @@ bool NoPieceFar(const qnvWorkpiece& stock, const LinearizedMove& pieces)
 bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement& element,
                               const qnvAdditionalToolData& data, float offset, RevolvedPieceShapes& into)
 {
+    return BuildRevolvedPieceShapes(pieces, data.FindToolElementProfileData(element.GetElementId()), offset,
+                                    into);
+}
+
+bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const cadcam::ToolElementProfileData* found,
+                              float offset, RevolvedPieceShapes& into)
+{
     into.pieces = nullptr;
     into.offset = offset;
     into.shapes.clear();
     into.stock = nullptr;
     // Only the revolved roads read the shapes: for an element of another
     // solid that has the data anyway they are made for nothing, never wrong.
-    const cadcam::ToolElementProfileData* const found =
-        data.FindToolElementProfileData(element.GetElementId());
     if (found == nullptr)
         return false;
     // The steps of PrepareRevolvedPiece before it reads the stock.
     const cadcam::ToolElementProfileData& profile = *found;
+    const float diameter = profile.GetDiameter(), length = profile.GetHeight(), zShift = profile.GetBottom();
+    const bool finite = std::isfinite(diameter) && std::isfinite(length) && std::isfinite(zShift);
     into.shapes.resize(pieces.traces.size());
     qnvRevolvedLinearToolTrace trace;
     for (std::size_t i = 0; i < pieces.traces.size(); ++i)
@@ -984,7 +1052,10 @@ bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement
         shape.startDirection = trace.GetStoredStartDirection();
         shape.endPosition = trace.GetStoredEndPosition();
         shape.endDirection = trace.GetStoredEndDirection();
-        shape.box = GetRevolvedSweptBox(trace, profile, offset, pieces.tolerance);
+        shape.box = finite && IsUp(shape.startDirection) && IsUp(shape.endDirection)
+                        ? UprightSweptBox(shape.startPosition, shape.endPosition, diameter, length, zShift,
+                                          offset, pieces.tolerance)
+                        : GetRevolvedSweptBox(trace, profile, offset, pieces.tolerance);
     }
     into.pieces = &pieces;
     return true;

@@ -174,12 +174,13 @@ qnvMoveIntersection::MoveStamp BuildMoveStamp(const ElementOfMove& run)
 }
 
 // Everything but the interleaving, which the cut sets.
-void BuildIntersectionParameters(const ElementOfMove& run, float stepTolerance, Parameters& p)
+void BuildIntersectionParameters(const ElementOfMove& run, float stepTolerance, Parameters& p,
+                                 const cadcam::qnSolidDefinition<double>* solid)
 {
     const Context& c = run.context;
     p.workpiece = c.workpiece;
     p.toolElement = &run.element;
-    p.solid = run.element.GetSolid();
+    p.solid = solid;
     p.additionalToolData = c.additionalToolData;
     p.turningMode = GetTurningMode(run.move, run.tool, run.behavior, *c.workpiece);
     p.approximationTolerance = c.approximationTolerance;
@@ -743,9 +744,48 @@ void MarkPlainCuts(const qnvToolMove& move, const Context& context, PreparedMove
 }
 } // namespace
 
-void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
-                 std::size_t maxPieces, bool withShapes)
+namespace
 {
+// The context's callbacks that hear of a move (PreparedMove::notified).
+void ListNotified(const Context& context, qnvAbstractNailCallback* (&notified)[12], std::uint8_t& count)
+{
+    count = 0;
+    for (auto* const* set : {context.cutCallbacks, context.collisionCallbacks, context.engagementCallbacks})
+        for (int k = 0; k < 4; ++k)
+        {
+            qnvAbstractNailCallback* const callback = set[k];
+            if (callback == nullptr || typeid(*callback) != typeid(qnvNailCallbackDoNothing))
+                notified[count++] = callback;
+        }
+}
+} // namespace
+
+void MakeRecordCommon(const Context& context, RecordCommon& common)
+{
+    common.context = &context;
+    ListNotified(context, common.notified, common.notifiedCount);
+    common.stockRead = false;
+    if (context.workpiece == nullptr)
+        return;
+    try
+    {
+        common.far = qnvMoveIntersection::GetFarBounds(*context.workpiece);
+        common.stockExtent = context.workpiece->GetLargestExtent();
+        common.stockRead = true;
+    }
+    catch (...)
+    {
+    }
+}
+
+void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
+                 std::size_t maxPieces, bool withShapes, const RecordCommon* common, SelectionMemo* memo)
+{
+    if (common != nullptr && common->context != &context)
+        common = nullptr;
+    // The memo is kept with the common reading: for its context alone.
+    if (common == nullptr)
+        memo = nullptr;
     using Stage = PreparedMove::Stage;
     prepared.behavior = nullptr;
     prepared.elements.clear();
@@ -764,14 +804,13 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
     prepared.reached = Stage::Selection;
     prepared.failedElement = 0;
     prepared.failure = nullptr;
-    prepared.notifiedCount = 0;
-    for (auto* const* set : {context.cutCallbacks, context.collisionCallbacks, context.engagementCallbacks})
-        for (int k = 0; k < 4; ++k)
-        {
-            qnvAbstractNailCallback* const callback = set[k];
-            if (callback == nullptr || typeid(*callback) != typeid(qnvNailCallbackDoNothing))
-                prepared.notified[prepared.notifiedCount++] = callback;
-        }
+    if (common != nullptr)
+    {
+        prepared.notifiedCount = common->notifiedCount;
+        std::copy(common->notified, common->notified + common->notifiedCount, prepared.notified);
+    }
+    else
+        ListNotified(context, prepared.notified, prepared.notifiedCount);
     // The cut raises these before it reads the record.
     const std::int32_t moveNumber = move.GetParameters().sequenceNumber;
     if (tool.GetGenericTool() == nullptr || context.records == nullptr || context.workpiece == nullptr ||
@@ -779,25 +818,79 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
         return;
     try
     {
-        prepared.behavior = &context.additionalToolData->GetToolBehavior(
-            static_cast<std::uint64_t>(moveNumber), tool.uniqueId);
-        SelectInto(tool, *prepared.behavior, *context.additionalToolData, prepared.elements);
+        const std::uint64_t index = static_cast<std::uint64_t>(moveNumber);
+        if (memo == nullptr)
+            prepared.behavior = &context.additionalToolData->GetToolBehavior(index, tool.uniqueId);
+        else
+        {
+            if (memo->found == nullptr || memo->foundTool != tool.uniqueId || index < memo->from ||
+                index >= memo->until)
+            {
+                memo->found = nullptr;
+                const Behavior& found = context.additionalToolData->GetToolBehavior(index, tool.uniqueId,
+                                                                                    memo->from, memo->until);
+                memo->foundTool = tool.uniqueId;
+                memo->found = &found;
+            }
+            prepared.behavior = memo->found;
+        }
+        const bool remembered = memo != nullptr && memo->tool == &tool && memo->behavior == prepared.behavior;
+        if (remembered)
+            prepared.elements.assign(memo->elements.begin(), memo->elements.end());
+        else
+        {
+            SelectInto(tool, *prepared.behavior, *context.additionalToolData, prepared.elements);
+            if (memo != nullptr)
+            {
+                // Remembered whole or not at all.
+                memo->tool = nullptr;
+                memo->solids.clear();
+                memo->profiles.clear();
+                for (const qnvToolElement* element : prepared.elements)
+                {
+                    memo->solids.push_back(element->GetSolid());
+                    memo->profiles.push_back(
+                        context.additionalToolData->FindToolElementProfileData(element->GetElementId()));
+                }
+                memo->elements.assign(prepared.elements.begin(), prepared.elements.end());
+                memo->stepKnown[0] = memo->stepKnown[1] = false;
+                memo->behavior = prepared.behavior;
+                memo->tool = &tool;
+            }
+        }
         prepared.reached = Stage::Pieces;
         if (prepared.elements.empty())
         {
             prepared.reached = Stage::Done;
             return;
         }
+        bool reversed = false;
         if (OrderMayMatter(prepared.elements.size(), move, context) &&
             qnGenericToolHelper::IsRevolvedTool(tool.GetTool()) && !KeepOrder(move, tool, context))
+        {
             std::reverse(prepared.elements.begin(), prepared.elements.end());
+            reversed = true;
+        }
         Linearize(*move.GetTrace(), context, prepared.linearizedMove);
         if (prepared.linearizedMove.traces.size() > maxPieces)
         {
             std::vector<qnvGeneralLinearToolTrace>().swap(prepared.linearizedMove.traces);
             prepared.piecesKept = false;
         }
-        prepared.stepTolerance = GetStepTolerance(prepared.elements, context);
+        // The step's maximum is taken in the elements' order (a NaN radius
+        // makes it matter): remembered per order.
+        const int order = reversed ? 1 : 0;
+        if (memo != nullptr && memo->stepKnown[order])
+            prepared.stepTolerance = memo->step[order];
+        else
+        {
+            prepared.stepTolerance = GetStepTolerance(prepared.elements, context);
+            if (memo != nullptr)
+            {
+                memo->step[order] = prepared.stepTolerance;
+                memo->stepKnown[order] = true;
+            }
+        }
         prepared.reached = Stage::Elements;
         prepared.parameters.resize(prepared.elements.size());
         for (std::size_t k = 0; k < prepared.elements.size(); ++k)
@@ -813,7 +906,10 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
                                    context,
                                    kind,
                                    move.GetParameters().rapid};
-            BuildIntersectionParameters(of, prepared.stepTolerance, prepared.parameters[k]);
+            BuildIntersectionParameters(of, prepared.stepTolerance, prepared.parameters[k],
+                                        memo == nullptr ? element.GetSolid()
+                                        : reversed      ? memo->solids[prepared.elements.size() - 1 - k]
+                                                        : memo->solids[k]);
             // Only divisions share: a single structure makes its own set-up.
             // The divisions share the move line, and make a scan's rows each.
             if (context.records != nullptr && context.records->GetDivisionCount() > 1)
@@ -832,8 +928,16 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
         float stockExtent = 0.0f;
         if (withShapes && prepared.piecesKept)
         {
-            noneFar = qnvMoveIntersection::NoPieceFar(*context.workpiece, prepared.linearizedMove);
-            stockExtent = context.workpiece->GetLargestExtent();
+            if (common != nullptr && common->stockRead)
+            {
+                noneFar = qnvMoveIntersection::NoPieceFar(common->far, prepared.linearizedMove);
+                stockExtent = common->stockExtent;
+            }
+            else
+            {
+                noneFar = qnvMoveIntersection::NoPieceFar(*context.workpiece, prepared.linearizedMove);
+                stockExtent = context.workpiece->GetLargestExtent();
+            }
         }
         for (std::size_t k = 0; withShapes && k < prepared.elements.size(); ++k)
         {
@@ -844,9 +948,15 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
                 continue;
             try
             {
-                if (qnvMoveIntersection::BuildRevolvedPieceShapes(prepared.linearizedMove,
-                                                                  *prepared.elements[k],
-                                                                  *context.additionalToolData, 0.0f, shapes))
+                const bool built =
+                    memo == nullptr
+                        ? qnvMoveIntersection::BuildRevolvedPieceShapes(
+                              prepared.linearizedMove, *prepared.elements[k], *context.additionalToolData,
+                              0.0f, shapes)
+                        : qnvMoveIntersection::BuildRevolvedPieceShapes(
+                              prepared.linearizedMove,
+                              memo->profiles[reversed ? prepared.elements.size() - 1 - k : k], 0.0f, shapes);
+                if (built)
                 {
                     shapes.stock = context.workpiece;
                     shapes.noneFar = noneFar;

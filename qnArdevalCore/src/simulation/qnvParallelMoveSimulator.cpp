@@ -70,6 +70,11 @@ public:
           m_stride((kPreparedWindow + divisions - 1) / divisions), m_serialBase(serialBase),
           m_buffers(buffers), m_merge(merge)
     {
+        if (divisions > 1)
+        {
+            qnvMoveSimulation::MakeRecordCommon(context, m_common);
+            m_memos.resize(static_cast<std::size_t>(divisions));
+        }
     }
 
     // The records a window needs, per buffer: the stamps of one division's
@@ -96,11 +101,13 @@ public:
             __builtin_prefetch(record + at);
     }
 
-    // Makes move's record unless a division has claimed it.
-    void Make(std::int64_t move)
+    // Division t makes move's record unless a division has claimed it.
+    void Make(std::int64_t move, std::int32_t t)
     {
         const Slot slot = At(move);
-        qnvRecordStamp::MakeOnce(*slot.stamp, slot.serial, false, [&] { Prepare(move, *slot.record); });
+        qnvMoveSimulation::SelectionMemo* const memo =
+            m_memos.empty() ? nullptr : &m_memos[static_cast<std::size_t>(t)];
+        qnvRecordStamp::MakeOnce(*slot.stamp, slot.serial, false, [&] { Prepare(move, *slot.record, memo); });
     }
 
 private:
@@ -120,13 +127,16 @@ private:
     }
 
     // A failure is kept in the record: the divisions waiting for it raise it at its cut.
-    void Prepare(std::int64_t move, qnvMoveSimulation::PreparedMove& record) const
+    // A record made out of turn goes without its maker's memo, which only its own division writes.
+    void Prepare(std::int64_t move, qnvMoveSimulation::PreparedMove& record,
+                 qnvMoveSimulation::SelectionMemo* memo = nullptr) const
     {
         try
         {
             const qnvToolMove& m = m_list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(move));
             qnvMoveSimulation::PrepareMove(m, m_list.tools.GetToolEntryOfMove(m.GetParameters()), m_context,
-                                           record, kMaxPreparedPieces, m_divisions > 1);
+                                           record, kMaxPreparedPieces, m_divisions > 1,
+                                           m_divisions > 1 ? &m_common : nullptr, memo);
         }
         catch (...)
         {
@@ -143,6 +153,9 @@ private:
     const std::int64_t m_serialBase;
     const Buffers m_buffers;
     qnvBlockMerge& m_merge;
+    qnvMoveSimulation::RecordCommon m_common;
+    // Per division, written only by that division's own share.
+    std::vector<qnvMoveSimulation::SelectionMemo> m_memos;
 };
 } // namespace
 
@@ -389,7 +402,7 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                 {
                     const std::int64_t first = windowStart(w), last = std::min(end, first + kPreparedWindow);
                     for (std::int64_t i = first + t; i < last; i += n)
-                        records.Make(i);
+                        records.Make(i, t);
                 };
                 // Errors stay on this thread until the barriers are passed.
                 const auto cut = [&](std::int64_t from, std::int64_t upTo, qnvLoopProgress& reporter)

@@ -868,6 +868,196 @@ TEST(MoveSimulation, APreparedRecordCarriesTheStockAsTheRoadsReadIt)
     }
 }
 
+// A record made with the run's common reading of the context and the stock
+// holds what one made alone holds; made with another context it reads that
+// context's own.
+TEST(MoveSimulation, ARecordFromTheCommonReadingHoldsWhatOneMadeAloneHolds)
+{
+    Program program(100, 0, 97);
+    qnvNailCallbackDoNothing nothing;
+    roadtest::SilentCallback& counted = program.callbacks[0];
+    qnvAbstractNailCallback* const cut[4] = {&nothing, &counted, &nothing, &counted};
+    qnvAbstractNailCallback* const none[4] = {&nothing, &nothing, &nothing, &nothing};
+    std::copy(cut, cut + 4, program.context.cutCallbacks);
+    std::copy(none, none + 4, program.context.collisionCallbacks);
+    std::copy(none, none + 4, program.context.engagementCallbacks);
+    ms::Context other = program.context;
+    other.collisionCallbacks[2] = &counted;
+    ms::RecordCommon common;
+    ms::MakeRecordCommon(program.context, common);
+    ASSERT_TRUE(common.stockRead);
+    const auto toolOf = [&](const qnvToolMove& m) -> const qnvTool&
+    { return program.list.tools.GetToolEntryOfMove(m.GetParameters()); };
+    for (const ms::Context* context : {&program.context, &other})
+        for (const std::int32_t m : {0, 95, 96})
+            for (const bool withShapes : {true, false})
+            {
+                SCOPED_TRACE(m);
+                SCOPED_TRACE(withShapes);
+                const qnvToolMove& move = program.list.moveList.GetMoveUnsafe(m);
+                ms::PreparedMove alone, shared;
+                ms::PrepareMove(move, toolOf(move), *context, alone, 16, withShapes);
+                ms::PrepareMove(move, toolOf(move), *context, shared, 16, withShapes, &common);
+                ASSERT_EQ(alone.notifiedCount, shared.notifiedCount);
+                EXPECT_TRUE(
+                    std::equal(alone.notified, alone.notified + alone.notifiedCount, shared.notified));
+                EXPECT_EQ(context == &other ? 3 : 2, int(shared.notifiedCount));
+                ASSERT_EQ(alone.shapes.size(), shared.shapes.size());
+                for (std::size_t k = 0; k < alone.shapes.size(); ++k)
+                {
+                    EXPECT_EQ(alone.shapes[k].stock, shared.shapes[k].stock);
+                    EXPECT_EQ(alone.shapes[k].noneFar, shared.shapes[k].noneFar);
+                    EXPECT_EQ(0, std::memcmp(&alone.shapes[k].stockExtent, &shared.shapes[k].stockExtent,
+                                             sizeof(float)));
+                    if (shared.shapes[k].stock == nullptr)
+                        continue;
+                    EXPECT_EQ(mi::NoPieceFar(*context->workpiece, shared.linearizedMove),
+                              shared.shapes[k].noneFar);
+                    EXPECT_EQ(context->workpiece->GetLargestExtent(), shared.shapes[k].stockExtent);
+                }
+                EXPECT_EQ(alone.plain.size(), shared.plain.size());
+                EXPECT_TRUE(std::equal(alone.plain.begin(), alone.plain.end(), shared.plain.begin()));
+            }
+}
+
+// A maker's memo of its last selection gives every record what one made
+// without it holds: across tools, behaviour changes, a tool that selects
+// nothing, and elements kept in order or reversed by the move.
+TEST(MoveSimulation, RecordsMadeWithTheSelectionMemoHoldWhatRecordsMadeWithoutHold)
+{
+    Program program(100, 0, 0);
+    // A tool of three elements, its shaft and holder checked: a plunge keeps
+    // their order, a move along the stock reverses it.
+    qnvToolPointer several(new qnvTool(enginetooltest::MakeGeneric(1, 1, 0, 1), 2, 20));
+    several->behavior.Flute.RemovesMaterial = true;
+    several->behavior.Shaft.IsCollisionChecked = true;
+    several->behavior.Holder.IsCollisionChecked = true;
+    program.list.AppendTool(several);
+    for (int k = 100; k < 140; ++k)
+    {
+        qnvAdditionalMoveParameters parameters;
+        parameters.sequenceNumber = k;
+        parameters.toolIdx = 2;
+        const float x = 5.0f + float(k % 30), y = 3.0f + float(k % 7);
+        program.list.AppendMove(qnvGeneralLinearToolTrace(tracetest::At(x, y, 9.5f),
+                                                          k % 2 == 0 ? tracetest::At(x, y, 8.5f)
+                                                                     : tracetest::At(x + 4.0f, y, 9.0f)),
+                                parameters);
+    }
+    // Tool 0 selects nothing from move 60 on (15 of its moves), tool 1 a new
+    // behaviour from 80.
+    ArdevalUtil::qnvToolBehavior idle, again;
+    again.Flute.RemovesMaterial = true;
+    program.list.additionalToolData.SetToolBehavior(60, 0, idle);
+    program.list.additionalToolData.SetToolBehavior(80, 1, again);
+    const auto toolOf = [&](const qnvToolMove& m) -> const qnvTool&
+    { return program.list.tools.GetToolEntryOfMove(m.GetParameters()); };
+    ms::RecordCommon common;
+    ms::MakeRecordCommon(program.context, common);
+    ms::SelectionMemo memo;
+    int empty = 0, kept = 0, reversed = 0;
+    // Twice over, the second time in another order of tools.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 140; ++i)
+        {
+            const std::int32_t m = pass == 0 ? i : (i * 37) % 140;
+            SCOPED_TRACE(m);
+            const qnvToolMove& move = program.list.moveList.GetMoveUnsafe(m);
+            ms::PreparedMove alone, made;
+            ms::PrepareMove(move, toolOf(move), program.context, alone, 16, true);
+            ms::PrepareMove(move, toolOf(move), program.context, made, 16, true, &common, &memo);
+            ASSERT_EQ(nullptr, alone.failure);
+            ASSERT_EQ(nullptr, made.failure);
+            EXPECT_EQ(alone.reached, made.reached);
+            EXPECT_EQ(alone.behavior, made.behavior);
+            ASSERT_EQ(alone.elements.size(), made.elements.size());
+            EXPECT_TRUE(std::equal(alone.elements.begin(), alone.elements.end(), made.elements.begin()));
+            EXPECT_EQ(0, std::memcmp(&alone.stepTolerance, &made.stepTolerance, sizeof(float)));
+            ASSERT_EQ(alone.parameters.size(), made.parameters.size());
+            for (std::size_t k = 0; k < alone.parameters.size(); ++k)
+            {
+                EXPECT_EQ(alone.parameters[k].solid, made.parameters[k].solid);
+                EXPECT_EQ(alone.elements[k]->GetSolid(), made.parameters[k].solid);
+                EXPECT_EQ(alone.parameters[k].toolElement, made.parameters[k].toolElement);
+            }
+            EXPECT_TRUE(
+                std::equal(alone.plain.begin(), alone.plain.end(), made.plain.begin(), made.plain.end()));
+            ASSERT_EQ(alone.shapes.size(), made.shapes.size());
+            for (std::size_t k = 0; k < alone.shapes.size(); ++k)
+            {
+                const auto &a = alone.shapes[k], &b = made.shapes[k];
+                EXPECT_EQ(a.pieces != nullptr, b.pieces != nullptr);
+                ASSERT_EQ(a.shapes.size(), b.shapes.size());
+                for (std::size_t i = 0; i < a.shapes.size(); ++i)
+                {
+                    EXPECT_EQ(0, std::memcmp(&a.shapes[i].box.min, &b.shapes[i].box.min,
+                                             sizeof a.shapes[i].box.min));
+                    EXPECT_EQ(0, std::memcmp(&a.shapes[i].box.max, &b.shapes[i].box.max,
+                                             sizeof a.shapes[i].box.max));
+                }
+            }
+            if (made.elements.empty())
+                ++empty;
+            else if (made.elements.size() == 3)
+                ++(made.elements.front()->GetElementType() == 1 ? kept : reversed);
+        }
+    EXPECT_EQ(2 * 15, empty);
+    EXPECT_EQ(2 * 20, kept);
+    EXPECT_EQ(2 * 20, reversed);
+
+    // Another tool entry of the same number reads the same behaviour: it
+    // selects its own elements.
+    const qnvTool twin(enginetooltest::MakeGeneric(1, 0, 0, 0), 2, 20);
+    for (std::int32_t m = 100; m < 110; ++m)
+    {
+        SCOPED_TRACE(m);
+        const qnvToolMove& move = program.list.moveList.GetMoveUnsafe(m);
+        const qnvTool& tool = m % 2 == 0 ? twin : toolOf(move);
+        ms::PreparedMove alone, made;
+        ms::PrepareMove(move, tool, program.context, alone, 16, true);
+        ms::PrepareMove(move, tool, program.context, made, 16, true, &common, &memo);
+        EXPECT_EQ(alone.failure == nullptr, made.failure == nullptr);
+        EXPECT_EQ(alone.reached, made.reached);
+        ASSERT_EQ(alone.elements.size(), made.elements.size());
+        EXPECT_TRUE(std::equal(alone.elements.begin(), alone.elements.end(), made.elements.begin()));
+    }
+}
+
+// The far bounds read once give each move's pieces what NoPieceFar gives.
+TEST(MoveSimulation, TheFarBoundsReadOnceJudgePiecesAsTheStockDoes)
+{
+    Program program(100, 0, 97);
+    const qnvWorkpiece& stock = *program.context.workpiece;
+    const mi::FarBounds bounds = mi::GetFarBounds(stock);
+    ASSERT_TRUE(bounds.field);
+    const cadcam::qn3dBoundingBox<float>& field = stock.GetFieldBox();
+    const float size = (field.max - field.min).GetLength();
+    const auto at = [](const cadcam::qnTPoint3d<float>& p)
+    {
+        MATH::Frame<float> f;
+        f.position = p;
+        return f;
+    };
+    const cadcam::qnTPoint3d<float> centre = (field.min + field.max) * 0.5f;
+    for (const float reach : {0.0f, 7.9f, 8.1f, 20.0f})
+        for (int axis = 0; axis < 3; ++axis)
+            for (const float sign : {-1.0f, 1.0f})
+            {
+                cadcam::qnTPoint3d<float> p = centre;
+                float* const c[3] = {&p.x, &p.y, &p.z};
+                const float half = axis == 0   ? field.max.x - centre.x
+                                   : axis == 1 ? field.max.y - centre.y
+                                               : field.max.z - centre.z;
+                *c[axis] += sign * (half + reach * size);
+                mi::LinearizedMove pieces;
+                pieces.traces.emplace_back(at(centre), at(p));
+                const bool alone = mi::NoPieceFar(stock, pieces);
+                EXPECT_EQ(reach < 8.0f, alone) << reach << " " << axis << " " << sign;
+                EXPECT_EQ(alone, mi::NoPieceFar(bounds, pieces)) << reach << " " << axis << " " << sign;
+            }
+    EXPECT_TRUE(mi::NoPieceFar(mi::FarBounds(), mi::LinearizedMove()));
+}
+
 // A callback of the do-nothing kind itself hears nothing and is not told of a
 // move; every other one, one derived from that kind included, hears each
 // move once per slot it fills, on every division, move by move or prepared.

@@ -8,6 +8,7 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -487,6 +490,87 @@ TEST(RevolvedPieceShapes, ARunOfMovesCutsFromTheirOwnSnapAndNailsAsWithout)
                 }
             EXPECT_GE(cuts, divisions * 5);
             EXPECT_TRUE(SameBits(Heights(pair.shaped.stock), Heights(pair.plain.stock)));
+        }
+}
+
+namespace
+{
+// A one-flute tool whose flute sits `shift` along the axis.
+enginetooltest::GenericPointer ShiftedFluteTool(const cadcam::qnRevolvedSolidDefinition<double>& solid,
+                                                double shift)
+{
+    using namespace enginetooltest;
+    PartsList lists[4];
+    lists[0].emplace_back(PartOf<cadcam::qnCuttingPartDefinition<double>>(solid), Translation(0, 0, shift));
+    return GenericPointer(new cadcam::qnGenericTool(lists[3], lists[2], lists[1], lists[0], kMm));
+}
+
+// Coordinates where the box's steps could differ: signed zeros, the
+// smallest magnitudes, overflow, a NaN, and ordinary ones.
+float Coordinate(std::uint32_t& state)
+{
+    static const float kSpecial[] = {0.0f, -0.0f,  1e-40f, -1e-40f, 1e-30f, 3.5f,     -2.25f,
+                                     1e6f, -7e5f,  3e38f,  -3e38f,  1e-3f,  INFINITY, -INFINITY,
+                                     NAN,  0.125f, -1e-7f, 9.75f,   1e20f,  -0.5f};
+    state = state * 1664525u + 1013904223u;
+    const std::uint32_t pick = state >> 8;
+    if (pick % 3 == 0)
+        return kSpecial[(pick / 3) % (sizeof kSpecial / sizeof kSpecial[0])];
+    return (float(pick % 200001u) - 100000.0f) * 1e-3f;
+}
+} // namespace
+
+// A trace upright at both ends gets the very box the general swept box
+// gives, bit for bit; tilted ones too.
+TEST(RevolvedPieceShapes, UprightBoxesAreTheGeneralSweptBoxBitForBit)
+{
+    for (const bool ball : {true, false})
+        for (const double shift : {0.0, -0.75, 1.25})
+        {
+            SCOPED_TRACE(ball);
+            SCOPED_TRACE(shift);
+            qnvTool tool(enginetooltest::ToolPointer(ShiftedFluteTool(SolidOf(ball), shift)), 7, 20);
+            qnvAdditionalToolData data;
+            data.PrecomputeNewTool(tool);
+            const qnvToolElement& element = tool.GetElements()[0];
+            const cadcam::ToolElementProfileData& profile =
+                data.GetToolElementProfileData(element.GetElementId());
+            if (shift != 0.0)
+            {
+                EXPECT_NE(0.0f, profile.GetBottom());
+            }
+            std::uint32_t state = ball ? 17u : 29u;
+            for (int round = 0; round < 400; ++round)
+            {
+                mi::LinearizedMove pieces;
+                pieces.tolerance = round % 4 == 0 ? 0.0f : 1e-3f * float(round % 7);
+                const int count = 1 + round % 3;
+                Point p(Coordinate(state), Coordinate(state), Coordinate(state));
+                for (int k = 0; k < count; ++k)
+                {
+                    const Point q(Coordinate(state), Coordinate(state), Coordinate(state));
+                    const bool tilted = round % 10 == 9 && k == 0;
+                    pieces.traces.emplace_back(tilted ? roadtest::Tilted(p) : roadtest::At(p),
+                                               roadtest::At(q));
+                    p = q;
+                }
+                for (const float offset : {0.0f, 0.3f, -0.2f})
+                {
+                    mi::RevolvedPieceShapes shapes;
+                    ASSERT_TRUE(mi::BuildRevolvedPieceShapes(pieces, element, data, offset, shapes));
+                    ASSERT_EQ(pieces.traces.size(), shapes.shapes.size());
+                    for (std::size_t i = 0; i < pieces.traces.size(); ++i)
+                    {
+                        qnvRevolvedLinearToolTrace trace;
+                        pieces.traces[i].ToRevolvedLinearTrace(trace);
+                        const cadcam::qn3dBoundingBox<float> want =
+                            mi::GetRevolvedSweptBox(trace, profile, offset, pieces.tolerance);
+                        const cadcam::qn3dBoundingBox<float>& got = shapes.shapes[i].box;
+                        ASSERT_EQ(0, std::memcmp(&want.min, &got.min, sizeof want.min)) << round << " " << i;
+                        ASSERT_EQ(0, std::memcmp(&want.max, &got.max, sizeof want.max)) << round << " " << i;
+                    }
+                }
+            }
         }
 }
 } // namespace revolved_piece_shapes_test

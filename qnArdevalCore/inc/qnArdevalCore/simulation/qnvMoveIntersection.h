@@ -155,11 +155,23 @@ struct RevolvedPieceShapes
 // Whether no end of the pieces lies far from the stock for any reach of an
 // element: then the linear road cuts every piece whole.
 bool NoPieceFar(const qnvWorkpiece& stock, const LinearizedMove& pieces);
+// What NoPieceFar reads of the stock, read once for the pieces of many moves
+// (the stock's geometry stays while they are cut).
+struct FarBounds
+{
+    bool field = false; // false: no field box, no piece is far
+    double low[3] = {}, high[3] = {};
+};
+FarBounds GetFarBounds(const qnvWorkpiece& stock);
+bool NoPieceFar(const FarBounds& bounds, const LinearizedMove& pieces);
 
 // The shapes of the pieces for the element at the offset; none (and false)
 // when the element has no revolved profile data.
 bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement& element,
                               const qnvAdditionalToolData& data, float offset, RevolvedPieceShapes& into);
+// The same from the element's profile data as the tool data finds it (null: none).
+bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const cadcam::ToolElementProfileData* profile,
+                              float offset, RevolvedPieceShapes& into);
 // Each shape's own snap at the shapes' stock extent, for every division's
 // joints alike, and on the 3-axis stock its box's nails.
 void SnapPieceShapes(RevolvedPieceShapes& shapes, qnvWorkpiece& stock);

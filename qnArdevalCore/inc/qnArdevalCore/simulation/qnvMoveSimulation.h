@@ -241,8 +241,45 @@ void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& c
 // record keeps its revolved pieces' shapes too, worth their making where
 // several divisions read one record. The record is read with the context it
 // was made with.
+// What every record made with one context reads alike of the context and
+// of the stock's geometry, read once for the records of a run
+// (MakeRecordCommon). A record made with another context reads its own.
+struct RecordCommon
+{
+    const Context* context = nullptr;
+    qnvAbstractNailCallback* notified[12] = {};
+    std::uint8_t notifiedCount = 0;
+    // False: the stock's reading failed, and each record meets that itself.
+    bool stockRead = false;
+    qnvMoveIntersection::FarBounds far;
+    float stockExtent = 0.0f;
+};
+void MakeRecordCommon(const Context& context, RecordCommon& common);
+
+// One maker's memo of the last selection its records made: the elements a
+// tool's behaviour selects, their solids and their step depend only on the
+// tool, that very behaviour and the tool data, which stay while a run's
+// records are made. Kept for one run's records and one context only.
+struct SelectionMemo
+{
+    const qnvTool* tool = nullptr;
+    const ArdevalUtil::qnvToolBehavior* behavior = nullptr;
+    boost::container::small_vector<const qnvToolElement*, 4> elements;
+    boost::container::small_vector<const cadcam::qnSolidDefinition<double>*, 4> solids;
+    // Each element's revolved profile data (null: none).
+    boost::container::small_vector<const cadcam::ToolElementProfileData*, 4> profiles;
+    // The step, known per order: as selected (0) and reversed (1).
+    bool stepKnown[2] = {};
+    float step[2] = {};
+    // The behaviour last looked up, the same for the tool number's moves in [from, until).
+    const ArdevalUtil::qnvToolBehavior* found = nullptr;
+    std::int32_t foundTool = 0;
+    std::uint64_t from = 0, until = 0;
+};
+
 void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
-                 std::size_t maxPieces = static_cast<std::size_t>(-1), bool withShapes = false);
+                 std::size_t maxPieces = static_cast<std::size_t>(-1), bool withShapes = false,
+                 const RecordCommon* common = nullptr, SelectionMemo* memo = nullptr);
 void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Context& context,
                           const FieldInterleaving& interleaving, const PreparedMove& prepared,
                           Scratch& scratch, MoveResult& result);
