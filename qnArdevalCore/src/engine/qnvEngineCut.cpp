@@ -137,14 +137,18 @@ void CheckThread(const char* operation, float pitch, float startOffset)
 
 // A 3-axis stock cannot cut a helix thread: refused before the move's pieces
 // are made, as its simulation would refuse it after them.
-void CheckThreadingSupported(const qnvToolTrace& trace, const qnvWorkpiece& stock)
+[[gnu::noinline]] void CheckThreadingOfCurvedTrace(const qnvToolTrace& trace, const qnvWorkpiece& stock)
 {
-    // A straight trace winds no thread.
-    if (typeid(trace) == typeid(qnvGeneralLinearToolTrace))
-        return;
     if (ToolTraceUtil::IsHelixThreadCut(trace) &&
         dynamic_cast<const qnvExtFieldWorkpiece*>(&stock) == nullptr)
         throw misc::qnException(0, L"Threading is only supported for 5axis model!");
+}
+
+// A straight trace, the usual one, winds no thread: told in line.
+inline void CheckThreadingSupported(const qnvToolTrace& trace, const qnvWorkpiece& stock)
+{
+    if (typeid(trace) != typeid(qnvGeneralLinearToolTrace))
+        CheckThreadingOfCurvedTrace(trace, stock);
 }
 
 // "<label>[x,y,z] / Roll <spin>".
@@ -174,9 +178,10 @@ bool qnvEngine::Cut(const Frame& start, const Frame& end)
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
     m_cut->stats.Increment(qnvCutMethodStats::Cut);
-    const ArdevalUtil::qnLinearMove move(from, to);
-    DebugCollisionTimeIfAsked(move);
-    return AddMoveAndSimulate(m_cut->traceCreator.CreateFromMove(move));
+    // The straight move is made only for the debug setting.
+    if (qnvEngineDebug::GetInstance()->m_CollisionTimes.value)
+        DebugCollisionTimeIfAsked(ArdevalUtil::qnLinearMove(from, to));
+    return AddMoveAndSimulate(m_cut->traceCreator.CreateLinear(from, to));
 }
 
 void qnvEngine::BufferedCut(const Frame& start, const Frame& end)
@@ -188,9 +193,10 @@ void qnvEngine::BufferedCut(const Frame& start, const Frame& end)
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
     m_cut->stats.Increment(qnvCutMethodStats::BufferedCut);
-    const ArdevalUtil::qnLinearMove move(from, to);
-    DebugCollisionTimeIfAsked(move);
-    AddMoveToBuffer(m_cut->traceCreator.CreateFromMove(move));
+    // The straight move is made only for the debug setting.
+    if (qnvEngineDebug::GetInstance()->m_CollisionTimes.value)
+        DebugCollisionTimeIfAsked(ArdevalUtil::qnLinearMove(from, to));
+    AddMoveToBuffer(m_cut->traceCreator.CreateLinear(from, to));
 }
 
 bool qnvEngine::CircularCut(const Frame& start, const Frame& end, const Point3f& center,
@@ -393,7 +399,8 @@ bool qnvEngine::IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditiona
     if (record.toolIdx < 0 ||
         static_cast<std::uint64_t>(record.toolIdx) >= m_simulationList->tools.GetCount())
         return false;
-    const qnvTool& tool = m_simulationList->tools.GetToolEntry(static_cast<std::uint64_t>(record.toolIdx));
+    // In range, as just tested.
+    const qnvTool& tool = *m_simulationList->tools.GetEntries()[static_cast<std::size_t>(record.toolIdx)];
     const qnvAdditionalToolData& data = m_simulationList->additionalToolData;
     const std::uint64_t number =
         static_cast<std::uint64_t>(record.sequenceNumber < 0 ? 0 : record.sequenceNumber);
@@ -426,16 +433,21 @@ void qnvEngine::UpdateAfterMove(const qnvToolTrace& trace, bool outside)
     m_cut->smoothAnimation.CountCut();
     const std::uint64_t toolIndex = m_player->activeToolBase + m_currentCutTool;
     qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
-    // The position before this move, only for the cut log's lines.
     const bool cutLog = settings->m_CutLog.value && settings->m_ShowDebugMessages.value;
-    const Frame last = cutLog && toolIndex < m_simulationList->tools.GetCount()
-                           ? m_player->GetLastToolPosition(toolIndex)
-                           : Frame();
+    // Without the cut log nothing reads the position before the move.
+    if (!cutLog)
+    {
+        m_player->UpdateLastPositionOfTools(toolIndex, trace.GetEndFrame());
+        if (!outside || !settings->m_LogOnlyCuttingTools.value)
+            m_ncLogger->Cut(trace, m_cut->moveAttributes);
+        return;
+    }
+    // The position before this move, only for the cut log's lines.
+    const Frame last =
+        toolIndex < m_simulationList->tools.GetCount() ? m_player->GetLastToolPosition(toolIndex) : Frame();
     m_player->UpdateLastPositionOfTools(toolIndex, trace.GetEndFrame());
     if (!outside || !settings->m_LogOnlyCuttingTools.value)
         m_ncLogger->Cut(trace, m_cut->moveAttributes);
-    if (!cutLog)
-        return;
     const qnvTool& tool = m_simulationList->tools.GetToolEntry(toolIndex);
     const Frame start = trace.GetStartFrame(), end = trace.GetEndFrame();
     const Point startPosition = start.position, endPosition = end.position;
