@@ -151,6 +151,13 @@ inline void CheckThreadingSupported(const qnvToolTrace& trace, const qnvWorkpiec
         CheckThreadingOfCurvedTrace(trace, stock);
 }
 
+// Out of line, so that the move's numbering stays small enough to inline.
+[[noreturn, gnu::noinline]] void ThrowCutToolOutOfRange()
+{
+    throw misc::qnException(0,
+                            L"Cut-tool-index is not in range of current tools! Could not create new move!");
+}
+
 // "<label>[x,y,z] / Roll <spin>".
 std::wstring OrientationText(const Frame& f)
 {
@@ -380,8 +387,7 @@ const qnvAdditionalMoveParameters& qnvEngine::CreateNewMove()
 {
     const std::uint64_t toolIndex = m_player->activeToolBase + m_currentCutTool;
     if (toolIndex < m_currentCutTool || toolIndex >= m_simulationList->tools.GetCount())
-        throw misc::qnException(
-            0, L"Cut-tool-index is not in range of current tools! Could not create new move!");
+        ThrowCutToolOutOfRange();
     const std::int32_t count = m_simulationList->moveList.GetMoveCount();
     const std::int32_t number =
         count == 0 ? 0
