@@ -184,7 +184,7 @@ bool qnvEngine::Cut(const Frame& start, const Frame& end)
     const char* name = "Ardeval::qnvEngine::Cut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
-    m_cut->stats.Increment(qnvCutMethodStats::Cut);
+    m_cut->stats.IncrementInCall(qnvCutMethodStats::Cut);
     // The straight move is made only for the debug setting.
     if (qnvEngineDebug::GetInstance()->m_CollisionTimes.value)
         DebugCollisionTimeIfAsked(ArdevalUtil::qnLinearMove(from, to));
@@ -199,7 +199,7 @@ void qnvEngine::BufferedCut(const Frame& start, const Frame& end)
     const char* name = "Ardeval::qnvEngine::BufferedCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
-    m_cut->stats.Increment(qnvCutMethodStats::BufferedCut);
+    m_cut->stats.IncrementInCall(qnvCutMethodStats::BufferedCut);
     // The straight move is made only for the debug setting.
     if (qnvEngineDebug::GetInstance()->m_CollisionTimes.value)
         DebugCollisionTimeIfAsked(ArdevalUtil::qnLinearMove(from, to));
@@ -216,7 +216,7 @@ bool qnvEngine::CircularCut(const Frame& start, const Frame& end, const Point3f&
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     CheckCircle(name, center, normal);
     StartSimulationTimer();
-    m_cut->stats.Increment(qnvCutMethodStats::CircularCut);
+    m_cut->stats.IncrementInCall(qnvCutMethodStats::CircularCut);
     const ArdevalUtil::qnCircularMove move(from, to, center, normal);
     DebugCollisionTimeIfAsked(move);
     return AddMoveAndSimulate(m_cut->traceCreator.CreateFromMove(move));
@@ -232,7 +232,7 @@ void qnvEngine::BufferedCircularCut(const Frame& start, const Frame& end, const 
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     CheckCircle(name, center, normal);
     StartSimulationTimer();
-    m_cut->stats.Increment(qnvCutMethodStats::BufferedCircularCut);
+    m_cut->stats.IncrementInCall(qnvCutMethodStats::BufferedCircularCut);
     const ArdevalUtil::qnCircularMove move(from, to, center, normal);
     DebugCollisionTimeIfAsked(move);
     AddMoveToBuffer(m_cut->traceCreator.CreateFromMove(move));
@@ -256,7 +256,7 @@ bool qnvEngine::CircularSweepCut(const Frame& start, float sweepAngle, const Poi
     const Frame from = CheckedFrame(name, start, true);
     CheckSweep(name, sweepAngle, center, normal, heightChange, radiusChange);
     StartSimulationTimer();
-    m_cut->stats.Increment(qnvCutMethodStats::CircularSweepCut);
+    m_cut->stats.IncrementInCall(qnvCutMethodStats::CircularSweepCut);
     const ArdevalUtil::qnCircularSweepMove move(from, sweepAngle, center, normal, heightChange, radiusChange);
     DebugCollisionTimeIfAsked(move);
     return AddMoveAndSimulate(m_cut->traceCreator.CreateFromMove(move));
@@ -272,7 +272,7 @@ void qnvEngine::BufferedCircularSweepCut(const Frame& start, float sweepAngle, c
     const Frame from = CheckedFrame(name, start, true);
     CheckSweep(name, sweepAngle, center, normal, heightChange, radiusChange);
     StartSimulationTimer();
-    m_cut->stats.Increment(qnvCutMethodStats::BufferedCircularSweepCut);
+    m_cut->stats.IncrementInCall(qnvCutMethodStats::BufferedCircularSweepCut);
     const ArdevalUtil::qnCircularSweepMove move(from, sweepAngle, center, normal, heightChange, radiusChange);
     DebugCollisionTimeIfAsked(move);
     AddMoveToBuffer(m_cut->traceCreator.CreateFromMove(move));
