@@ -92,11 +92,6 @@ StockRefine::ScopedLock& StockRefine::ScopedLock::operator=(ScopedLock&& other) 
     return *this;
 }
 
-StockRefine::ScopedLock::~ScopedLock()
-{
-    Unlock();
-}
-
 void StockRefine::ScopedLock::Lock()
 {
     if (m_owner == nullptr || OwnsLock())

@@ -191,7 +191,11 @@ qnvEngineCallFrame::qnvEngineCallFrame(qnvEngine& engine, CutScopes, qnvEngineOp
 {
     // A settings change marked by the watcher applies under the lock, first.
     engine.ApplyPendingSettingsChange();
-    m_recorderGuard.emplace(engine.GetRecorderHolder());
+    // Without a recorder the guard would hold nothing and record nothing.
+    const std::shared_ptr<qnvBinRecorder>& holder = engine.GetRecorderHolder();
+    if (!holder)
+        return;
+    m_recorderGuard.emplace(holder);
     if (writer.writer != nullptr)
         m_recorderGuard->RecordIfOutermost(writer);
     else

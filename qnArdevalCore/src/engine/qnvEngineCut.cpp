@@ -137,14 +137,25 @@ void CheckThread(const char* operation, float pitch, float startOffset)
 
 // A 3-axis stock cannot cut a helix thread: refused before the move's pieces
 // are made, as its simulation would refuse it after them.
-void CheckThreadingSupported(const qnvToolTrace& trace, const qnvWorkpiece& stock)
+[[gnu::noinline]] void CheckThreadingOfCurvedTrace(const qnvToolTrace& trace, const qnvWorkpiece& stock)
 {
-    // A straight trace winds no thread.
-    if (typeid(trace) == typeid(qnvGeneralLinearToolTrace))
-        return;
     if (ToolTraceUtil::IsHelixThreadCut(trace) &&
         dynamic_cast<const qnvExtFieldWorkpiece*>(&stock) == nullptr)
         throw misc::qnException(0, L"Threading is only supported for 5axis model!");
+}
+
+// A straight trace, the usual one, winds no thread: told in line.
+inline void CheckThreadingSupported(const qnvToolTrace& trace, const qnvWorkpiece& stock)
+{
+    if (typeid(trace) != typeid(qnvGeneralLinearToolTrace))
+        CheckThreadingOfCurvedTrace(trace, stock);
+}
+
+// Out of line, so that the move's numbering stays small enough to inline.
+[[noreturn, gnu::noinline]] void ThrowCutToolOutOfRange()
+{
+    throw misc::qnException(0,
+                            L"Cut-tool-index is not in range of current tools! Could not create new move!");
 }
 
 // "<label>[x,y,z] / Roll <spin>".
@@ -173,10 +184,11 @@ bool qnvEngine::Cut(const Frame& start, const Frame& end)
     const char* name = "Ardeval::qnvEngine::Cut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
-    m_cut->stats.Increment(qnvCutMethodStats::Cut);
-    const ArdevalUtil::qnLinearMove move(from, to);
-    DebugCollisionTimeIfAsked(move);
-    return AddMoveAndSimulate(m_cut->traceCreator.CreateFromMove(move));
+    m_cut->stats.IncrementInCall(qnvCutMethodStats::Cut);
+    // The straight move is made only for the debug setting.
+    if (qnvEngineDebug::GetInstance()->m_CollisionTimes.value)
+        DebugCollisionTimeIfAsked(ArdevalUtil::qnLinearMove(from, to));
+    return AddMoveAndSimulate(m_cut->traceCreator.CreateLinear(from, to));
 }
 
 void qnvEngine::BufferedCut(const Frame& start, const Frame& end)
@@ -187,10 +199,11 @@ void qnvEngine::BufferedCut(const Frame& start, const Frame& end)
     const char* name = "Ardeval::qnvEngine::BufferedCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
-    m_cut->stats.Increment(qnvCutMethodStats::BufferedCut);
-    const ArdevalUtil::qnLinearMove move(from, to);
-    DebugCollisionTimeIfAsked(move);
-    AddMoveToBuffer(m_cut->traceCreator.CreateFromMove(move));
+    m_cut->stats.IncrementInCall(qnvCutMethodStats::BufferedCut);
+    // The straight move is made only for the debug setting.
+    if (qnvEngineDebug::GetInstance()->m_CollisionTimes.value)
+        DebugCollisionTimeIfAsked(ArdevalUtil::qnLinearMove(from, to));
+    AddMoveToBuffer(m_cut->traceCreator.CreateLinear(from, to));
 }
 
 bool qnvEngine::CircularCut(const Frame& start, const Frame& end, const Point3f& center,
@@ -203,7 +216,7 @@ bool qnvEngine::CircularCut(const Frame& start, const Frame& end, const Point3f&
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     CheckCircle(name, center, normal);
     StartSimulationTimer();
-    m_cut->stats.Increment(qnvCutMethodStats::CircularCut);
+    m_cut->stats.IncrementInCall(qnvCutMethodStats::CircularCut);
     const ArdevalUtil::qnCircularMove move(from, to, center, normal);
     DebugCollisionTimeIfAsked(move);
     return AddMoveAndSimulate(m_cut->traceCreator.CreateFromMove(move));
@@ -219,7 +232,7 @@ void qnvEngine::BufferedCircularCut(const Frame& start, const Frame& end, const 
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     CheckCircle(name, center, normal);
     StartSimulationTimer();
-    m_cut->stats.Increment(qnvCutMethodStats::BufferedCircularCut);
+    m_cut->stats.IncrementInCall(qnvCutMethodStats::BufferedCircularCut);
     const ArdevalUtil::qnCircularMove move(from, to, center, normal);
     DebugCollisionTimeIfAsked(move);
     AddMoveToBuffer(m_cut->traceCreator.CreateFromMove(move));
@@ -243,7 +256,7 @@ bool qnvEngine::CircularSweepCut(const Frame& start, float sweepAngle, const Poi
     const Frame from = CheckedFrame(name, start, true);
     CheckSweep(name, sweepAngle, center, normal, heightChange, radiusChange);
     StartSimulationTimer();
-    m_cut->stats.Increment(qnvCutMethodStats::CircularSweepCut);
+    m_cut->stats.IncrementInCall(qnvCutMethodStats::CircularSweepCut);
     const ArdevalUtil::qnCircularSweepMove move(from, sweepAngle, center, normal, heightChange, radiusChange);
     DebugCollisionTimeIfAsked(move);
     return AddMoveAndSimulate(m_cut->traceCreator.CreateFromMove(move));
@@ -259,7 +272,7 @@ void qnvEngine::BufferedCircularSweepCut(const Frame& start, float sweepAngle, c
     const Frame from = CheckedFrame(name, start, true);
     CheckSweep(name, sweepAngle, center, normal, heightChange, radiusChange);
     StartSimulationTimer();
-    m_cut->stats.Increment(qnvCutMethodStats::BufferedCircularSweepCut);
+    m_cut->stats.IncrementInCall(qnvCutMethodStats::BufferedCircularSweepCut);
     const ArdevalUtil::qnCircularSweepMove move(from, sweepAngle, center, normal, heightChange, radiusChange);
     DebugCollisionTimeIfAsked(move);
     AddMoveToBuffer(m_cut->traceCreator.CreateFromMove(move));
@@ -374,8 +387,7 @@ const qnvAdditionalMoveParameters& qnvEngine::CreateNewMove()
 {
     const std::uint64_t toolIndex = m_player->activeToolBase + m_currentCutTool;
     if (toolIndex < m_currentCutTool || toolIndex >= m_simulationList->tools.GetCount())
-        throw misc::qnException(
-            0, L"Cut-tool-index is not in range of current tools! Could not create new move!");
+        ThrowCutToolOutOfRange();
     const std::int32_t count = m_simulationList->moveList.GetMoveCount();
     const std::int32_t number =
         count == 0 ? 0
@@ -393,7 +405,8 @@ bool qnvEngine::IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditiona
     if (record.toolIdx < 0 ||
         static_cast<std::uint64_t>(record.toolIdx) >= m_simulationList->tools.GetCount())
         return false;
-    const qnvTool& tool = m_simulationList->tools.GetToolEntry(static_cast<std::uint64_t>(record.toolIdx));
+    // In range, as just tested.
+    const qnvTool& tool = *m_simulationList->tools.GetEntries()[static_cast<std::size_t>(record.toolIdx)];
     const qnvAdditionalToolData& data = m_simulationList->additionalToolData;
     const std::uint64_t number =
         static_cast<std::uint64_t>(record.sequenceNumber < 0 ? 0 : record.sequenceNumber);
@@ -426,16 +439,21 @@ void qnvEngine::UpdateAfterMove(const qnvToolTrace& trace, bool outside)
     m_cut->smoothAnimation.CountCut();
     const std::uint64_t toolIndex = m_player->activeToolBase + m_currentCutTool;
     qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
-    // The position before this move, only for the cut log's lines.
     const bool cutLog = settings->m_CutLog.value && settings->m_ShowDebugMessages.value;
-    const Frame last = cutLog && toolIndex < m_simulationList->tools.GetCount()
-                           ? m_player->GetLastToolPosition(toolIndex)
-                           : Frame();
+    // Without the cut log nothing reads the position before the move.
+    if (!cutLog)
+    {
+        m_player->UpdateLastPositionOfTools(toolIndex, trace.GetEndFrame());
+        if (!outside || !settings->m_LogOnlyCuttingTools.value)
+            m_ncLogger->Cut(trace, m_cut->moveAttributes);
+        return;
+    }
+    // The position before this move, only for the cut log's lines.
+    const Frame last =
+        toolIndex < m_simulationList->tools.GetCount() ? m_player->GetLastToolPosition(toolIndex) : Frame();
     m_player->UpdateLastPositionOfTools(toolIndex, trace.GetEndFrame());
     if (!outside || !settings->m_LogOnlyCuttingTools.value)
         m_ncLogger->Cut(trace, m_cut->moveAttributes);
-    if (!cutLog)
-        return;
     const qnvTool& tool = m_simulationList->tools.GetToolEntry(toolIndex);
     const Frame start = trace.GetStartFrame(), end = trace.GetEndFrame();
     const Point startPosition = start.position, endPosition = end.position;

@@ -42,7 +42,7 @@ qnvToolMove& qnvMoveList::AppendMove(const qnvToolTrace& trace, const qnvAdditio
     if (m_moves.size() == m_moves.capacity())
         m_moves.reserve(m_moves.empty() ? 16 : 2 * m_moves.size());
     qnvToolMove* move = new qnvToolMove(trace, parameters, 0);
-    move->AddReference();
+    move->TakeFirstReference();
     m_moves.push_back(move);
     return *move;
 }

@@ -774,8 +774,11 @@ const ArdevalUtil::qnvToolBehavior& ToolPlan::GetBehavior(const qnvAdditionalToo
     return FindBehavior(toolData, moveNumber, toolIndex);
 }
 
-const ArdevalUtil::qnvToolBehavior& ToolPlan::FindBehavior(const qnvAdditionalToolData& toolData,
-                                                           std::uint64_t moveNumber, std::int32_t toolIndex)
+// FindBehavior, Refresh and NewAxis stay out of line, so that the key tests
+// in front of them stay small.
+[[gnu::noinline]] const ArdevalUtil::qnvToolBehavior&
+ToolPlan::FindBehavior(const qnvAdditionalToolData& toolData, std::uint64_t moveNumber,
+                       std::int32_t toolIndex)
 {
     m_behaviorFound = nullptr;
     std::uint64_t from = 0, until = 0;
@@ -799,9 +802,9 @@ const std::vector<ElementPlan>& ToolPlan::GetElements(const qnvTool& tool,
     return Refresh(tool, toolData, behavior, source, includeAll);
 }
 
-const std::vector<ElementPlan>& ToolPlan::Refresh(const qnvTool& tool, const qnvAdditionalToolData& toolData,
-                                                  const ArdevalUtil::qnvToolBehavior& behavior,
-                                                  const SafetySource& source, bool includeAll)
+[[gnu::noinline]] const std::vector<ElementPlan>&
+ToolPlan::Refresh(const qnvTool& tool, const qnvAdditionalToolData& toolData,
+                  const ArdevalUtil::qnvToolBehavior& behavior, const SafetySource& source, bool includeAll)
 {
     const bool sameKey = m_tool == &tool && m_serial == toolData.GetSerial() && m_toolId == tool.uniqueId &&
                          m_behavior == &behavior && m_includeAll == includeAll;
@@ -855,7 +858,7 @@ const Point& ToolPlan::AxisOf(const Frame& frame)
     return NewAxis(frame, bits);
 }
 
-const Point& ToolPlan::NewAxis(const Frame& frame, const std::uint32_t (&bits)[4])
+[[gnu::noinline]] const Point& ToolPlan::NewAxis(const Frame& frame, const std::uint32_t (&bits)[4])
 {
     m_axis = qnSweepBBox::AxisOf(frame);
     std::memcpy(m_axisOrientation, bits, sizeof bits);

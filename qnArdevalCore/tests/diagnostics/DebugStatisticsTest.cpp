@@ -64,6 +64,23 @@ TEST(DebugStatistics, CutMethodReportListsNonZeroCountersInOrder)
     EXPECT_EQ("CutMethodStats", Narrow(all.GetReport()));
 }
 
+TEST(DebugStatistics, CallIncrementsCountAsIncrementsDo)
+{
+    qnvCutMethodStats stats;
+    for (int n = 0; n < 1000; ++n)
+    {
+        stats.IncrementInCall(qnvCutMethodStats::BufferedCut);
+        if (n % 3 == 0)
+            stats.Increment(qnvCutMethodStats::BufferedCut);
+    }
+    stats.IncrementInCall(qnvCutMethodStats::Cut);
+    EXPECT_EQ(1334u, stats.Get(qnvCutMethodStats::BufferedCut));
+    EXPECT_EQ("CutMethodStats, cut: 1, bufferedCut: 1334", Narrow(stats.GetReport()));
+    stats.Reset();
+    stats.IncrementInCall(qnvCutMethodStats::BufferedCut);
+    EXPECT_EQ("CutMethodStats, bufferedCut: 1", Narrow(stats.GetReport()));
+}
+
 TEST(DebugStatistics, IncrementsFromEightThreadsAreAllCounted)
 {
     qnvCutMethodStats cuts;

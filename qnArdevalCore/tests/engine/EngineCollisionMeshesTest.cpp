@@ -363,4 +363,45 @@ TEST_F(EngineCollisionMeshes, BenchmarkLinesAndTheCollisionTimeOfCuts)
     EXPECT_TRUE(behavior.Flute.IsCollisionChecked && behavior.Shaft.IsCollisionChecked &&
                 behavior.Arbor.IsCollisionChecked && behavior.Holder.IsCollisionChecked);
 }
+
+TEST_F(EngineCollisionMeshes, BufferedCutsTimeTheirCollisionAsCutsDo)
+{
+    ScopedSetting<bool> show(&Ardeval::qnvEngineDebug::m_ShowDebugMessages, true);
+    engine->AddCollisionMesh(Cube(), 1.0f, At(10, 10, 5));
+    const auto times = [&]
+    {
+        std::vector<double> found;
+        for (const std::string& line : LogLines())
+            if (line.rfind("Collision time ", 0) == 0)
+            {
+                const std::size_t colon = line.find(": ");
+                EXPECT_NE(colon, std::string::npos) << line;
+                if (colon != std::string::npos)
+                    found.push_back(std::stod(line.substr(colon + 2)));
+            }
+        return found;
+    };
+    // Without the setting a buffered cut is not timed.
+    m_capture.Clear();
+    engine->BufferedCut(At(-20, 10, 15), At(-10, 10, 15));
+    EXPECT_TRUE(times().empty());
+    EXPECT_EQ(engine->GetCurrentPosition().position, Point(-10, 10, 15));
+    std::vector<Ardeval::qnvMoveReport> reports;
+    engine->SimulateBufferedCuts(reports);
+
+    // With it, as a single cut is: the tool's tip meets the cube's top face
+    // halfway down.
+    ScopedSetting<bool> on(&Ardeval::qnvEngineDebug::m_CollisionTimes, true);
+    ScopedSetting<bool> debug(&Ardeval::qnvEngineDebug::m_DebugCollisionTimes, true);
+    // The first timed cut switches the tool's collision checks on.
+    engine->BufferedCut(At(-20, 10, 15), At(-10, 10, 15));
+    m_capture.Clear();
+    engine->BufferedCut(At(10, 10, 20), At(10, 10, 0));
+    const std::vector<double> buffered = times();
+    ASSERT_EQ(buffered.size(), 1u);
+    EXPECT_NEAR(buffered[0], 0.5, 0.01);
+    EXPECT_EQ(engine->GetCurrentPosition().position, Point(10, 10, 0));
+    engine->SimulateBufferedCuts(reports);
+    EXPECT_EQ(reports.size(), 2u);
+}
 } // namespace engine_collision_meshes_test

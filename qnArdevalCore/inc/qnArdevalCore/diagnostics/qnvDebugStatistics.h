@@ -74,6 +74,13 @@ public:
     // zero, in counter order.
     std::wstring GetReport() const;
     void Reset() { ResetAll(); }
+    // For a counter of the cut calls, which change it one call at a time: a
+    // load and a store, no locked add. A report may still read it meanwhile.
+    void IncrementInCall(Counter counter)
+    {
+        std::atomic<std::uint32_t>& count = m_counts[counter];
+        count.store(count.load(std::memory_order_relaxed) + 1u, std::memory_order_relaxed);
+    }
 };
 
 // The process-wide collision-flush report as one debug line.

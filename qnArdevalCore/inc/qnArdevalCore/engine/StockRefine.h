@@ -92,7 +92,12 @@ public:
         ScopedLock& operator=(ScopedLock&& other) noexcept;
         ScopedLock(const ScopedLock&) = delete;
         ScopedLock& operator=(const ScopedLock&) = delete;
-        ~ScopedLock();
+        // In line: most locks of engine calls hold nothing (no refinement runs).
+        ~ScopedLock()
+        {
+            if (OwnsLock())
+                Unlock();
+        }
 
         void Lock();
         // 0 ms: one attempt without waiting.

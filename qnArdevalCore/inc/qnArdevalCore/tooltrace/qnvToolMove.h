@@ -38,6 +38,9 @@ public:
         return count;
     }
     std::int32_t GetReferenceCount() const noexcept { return m_count.load(std::memory_order_relaxed); }
+    // The first reference of an object no other thread can see yet: a plain
+    // store of 1 instead of a locked add.
+    void TakeFirstReference() noexcept { m_count.store(1, std::memory_order_relaxed); }
 
 protected:
     RefCounter() = default;

@@ -46,6 +46,13 @@ public:
     // Throws "Ardeval::ToolTraceUtil::Creator::CreateFromMove: Unknown type
     // with base qnMove found!" for a move of no known kind.
     const qnvToolTrace& CreateFromMove(const ArdevalUtil::qnMove& move);
+    // The trace CreateFromMove makes of a straight move, without the visit.
+    const qnvGeneralLinearToolTrace& CreateLinear(const qnvToolTrace::Frame& start,
+                                                  const qnvToolTrace::Frame& end)
+    {
+        m_generalLinear.SetFrames(start, end);
+        return m_generalLinear;
+    }
 
 private:
     qnvGeneralLinearToolTrace m_generalLinear;
