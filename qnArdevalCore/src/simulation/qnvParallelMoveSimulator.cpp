@@ -358,7 +358,7 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
         stoppedIn[static_cast<std::size_t>(w)].store(false);
     qnvSimulationList& list = player.GetSimulationList();
     const auto windowStart = [&](std::int64_t w) { return b + w * kPreparedWindow; };
-    qnvBlockMerge merge(b, end, std::move(perDivision), results.data() + base);
+    qnvBlockMerge merge(b, end, std::move(perDivision), results.data() + base, hooks.merged);
     WindowRecords records(
         list, context, b, n, serialBase,
         {{m_prepared[0].data(), m_prepared[1].data()}, {m_stamps[0].get(), m_stamps[1].get()}}, merge);
@@ -441,6 +441,10 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                 const std::size_t full = static_cast<std::size_t>(end - b);
                 finalCount[own].store(mine.size(), std::memory_order_relaxed);
                 stopped.fetch_add(1, std::memory_order_acq_rel);
+                // Done ahead of others: their blocks are merged as they complete
+                // them, and what the merge's hook does with each goes with it.
+                if (mine.size() == full)
+                    merge.MergeWhileOthersCut([&] { return stopped.load(std::memory_order_acquire) == n; });
                 if (mine.size() < full)
                 {
                     while (stopped.load(std::memory_order_acquire) < n)
