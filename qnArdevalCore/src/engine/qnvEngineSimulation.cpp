@@ -24,6 +24,7 @@
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/simulation/qnvBlockMerge.h>
 #include <qnArdevalCore/simulation/qnvMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace Ardeval
 {
@@ -77,6 +79,99 @@ void FillMoveReport(qnvMoveReport& report, const ms::MoveResult& result,
             if (result.elementFlags[k] & kSafety)
                 report.collisionFlags |= 1 << (4 + k);
 }
+
+// The reports of a buffered run's moves, made block by block by the
+// divisions that merge the blocks of a parallel region, each into its move's
+// place; a block whose tool look-up fails is left to the calling thread. For
+// a run without skipped moves (report k is move first + k) and without
+// events, so that the tools and the tool base stay as they are.
+class BlockReports final : public qnvMergedBlockHook
+{
+public:
+    BlockReports(const qnvSimulationList& list, std::uint64_t activeToolBase, std::int64_t first,
+                 std::size_t count)
+        : m_list(list), m_activeToolBase(activeToolBase), m_first(first), m_reports(count), m_made(count, 0)
+    {
+    }
+
+    void Merged(std::int64_t firstMove, const ms::MoveResult* results, std::size_t count) override
+    {
+        const std::size_t at = static_cast<std::size_t>(firstMove - m_first);
+        if (firstMove < m_first || at >= m_reports.size())
+            return;
+        count = std::min(count, m_reports.size() - at);
+        try
+        {
+            const qnvTool* tool = nullptr;
+            std::int64_t toolIndex = 0;
+            for (std::size_t k = 0; k < count; ++k)
+            {
+                const qnvAdditionalMoveParameters& record =
+                    m_list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(firstMove + std::int64_t(k)))
+                        .GetParameters();
+                if (tool == nullptr || record.toolIdx != toolIndex)
+                {
+                    tool = &m_list.tools.GetToolEntryOfMove(record);
+                    toolIndex = record.toolIdx;
+                }
+                FillMoveReport(m_reports[at + k], results[k], record, *tool, m_activeToolBase);
+            }
+        }
+        catch (...)
+        {
+            return;
+        }
+        m_made[at] = static_cast<std::uint8_t>(count);
+    }
+
+    // The reports of the first `covered` moves into `reports`, those no
+    // block made filled as CreateMoveReports fills them; false (reports
+    // untouched) where that would fail or the tool base moved.
+    bool Take(std::size_t covered, std::uint64_t activeToolBase, std::vector<qnvMoveReport>& reports,
+              const ms::MoveResult* results)
+    {
+        if (activeToolBase != m_activeToolBase || covered > m_reports.size())
+            return false;
+        try
+        {
+            const qnvTool* tool = nullptr;
+            std::int64_t toolIndex = 0;
+            for (std::size_t k = 0; k < covered;)
+            {
+                if (m_made[k] != 0)
+                {
+                    k += m_made[k];
+                    continue;
+                }
+                const qnvAdditionalMoveParameters& record =
+                    m_list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(m_first + std::int64_t(k)))
+                        .GetParameters();
+                if (tool == nullptr || record.toolIdx != toolIndex)
+                {
+                    tool = &m_list.tools.GetToolEntryOfMove(record);
+                    toolIndex = record.toolIdx;
+                }
+                FillMoveReport(m_reports[k], results[k], record, *tool, m_activeToolBase);
+                ++k;
+            }
+        }
+        catch (...)
+        {
+            return false;
+        }
+        m_reports.resize(covered);
+        reports.swap(m_reports);
+        return true;
+    }
+
+private:
+    const qnvSimulationList& m_list;
+    const std::uint64_t m_activeToolBase;
+    const std::int64_t m_first;
+    std::vector<qnvMoveReport> m_reports;
+    // At a block's first move, its length.
+    std::vector<std::uint8_t> m_made;
+};
 
 void DebugVerificationResults(const qnvMoveReport& report, std::uint64_t currentCutTool,
                               std::int32_t moveNumber)
@@ -269,6 +364,7 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
     const std::uint64_t end = m_simulationList->GetMoveCount();
     cut.results.clear();
     qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    std::unique_ptr<BlockReports> blockReports;
     if (first != end && !settings->m_DisableMoveSimulation.value)
     {
         qnvWorkpiece& stock = *GetWorkpiece();
@@ -281,6 +377,17 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
         hooks.deleteOrKeepChunks = &qnvChunkOperations::ReplayDeleteOrKeepChunks;
         qnvCuttingResultCollector& collector = cut.cuttingResultCollector;
         collector.RememberCounts();
+        // Without skipped moves, debug lines or events the divisions make the
+        // reports as they merge.
+        if (settings->m_UseParallelSolidIntersection.value && cut.skippedMoves.empty() &&
+            !settings->m_DebugVerificationResults.value &&
+            m_simulationList->events.GetNextEventIndex(first + 1) > end)
+        {
+            blockReports.reset(new BlockReports(*m_simulationList, m_player->activeToolBase,
+                                                static_cast<std::int64_t>(first),
+                                                std::min<std::size_t>(cut.skipFlags.size(), end - first)));
+            hooks.merged = blockReports.get();
+        }
         try
         {
             qnvMultipleMoveSimulation::IterateOverMoves(
@@ -319,7 +426,9 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
         rotationalBox = total.profileBox;
     }
     m_player->SetNextMoveToSimulate(end);
-    CreateMoveReports(static_cast<std::int64_t>(first), reports);
+    if (blockReports == nullptr || !blockReports->Take(std::min(cut.skipFlags.size(), cut.results.size()),
+                                                       m_player->activeToolBase, reports, cut.results.data()))
+        CreateMoveReports(static_cast<std::int64_t>(first), reports);
     cut.skipFlags.clear();
     cut.skippedMoves.clear();
     if (settings->m_DisableColResult.value)

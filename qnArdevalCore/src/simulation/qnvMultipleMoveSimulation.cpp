@@ -107,15 +107,18 @@ class GatheredMarks final : public qnvMergedBlockHook
 public:
     using Rectangle = qnvFieldWorkpiece::SubVolumeRectangle;
 
-    // For the moves [first, first + moves).
-    GatheredMarks(const qnvFieldWorkpiece& stock, std::int64_t first, std::size_t moves)
+    // For the moves [first, first + moves); the caller's hook, if any, sees each block next.
+    GatheredMarks(const qnvFieldWorkpiece& stock, std::int64_t first, std::size_t moves,
+                  qnvMergedBlockHook* next)
         : m_layout(stock.GetSubVolumeLayout()), m_first(first), m_moves(moves), m_gathered(moves, 0),
-          m_blocks(new Block[moves]), m_rectangles(new Rectangle[moves])
+          m_blocks(new Block[moves]), m_rectangles(new Rectangle[moves]), m_next(next)
     {
     }
 
     void Merged(std::int64_t firstMove, const MoveResult* results, std::size_t count) override
     {
+        if (m_next != nullptr)
+            m_next->Merged(firstMove, results, count);
         const std::size_t at = static_cast<std::size_t>(firstMove - m_first);
         if (firstMove < m_first || at + count > m_moves)
             return;
@@ -170,6 +173,7 @@ private:
     std::unique_ptr<Block[]> m_blocks;
     std::unique_ptr<Rectangle[]> m_rectangles;
     std::atomic<std::size_t> m_blockCount{0};
+    qnvMergedBlockHook* const m_next;
 };
 
 // Whether every move of [first, first + count) is loaded (GetMoveUnsafe does not throw).
@@ -446,7 +450,8 @@ void IterateOverMoves(qnvSimulationPlayer& player, std::int64_t stop,
                 const qnvMoveSimulation::PostProcessingTarget target(stock);
                 if (gathered == nullptr && target.threeAxis != nullptr && simulator.GetThreadCount() > 1)
                 {
-                    gathered.reset(new GatheredMarks(*target.threeAxis, first, static_cast<std::size_t>(n)));
+                    gathered.reset(new GatheredMarks(*target.threeAxis, first, static_cast<std::size_t>(n),
+                                                     hooks.merged));
                     runHooks.merged = gathered.get();
                 }
                 QN_RUN_MASTER_MARK(kSimulator);
