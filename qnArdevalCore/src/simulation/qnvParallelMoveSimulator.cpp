@@ -441,10 +441,6 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                 const std::size_t full = static_cast<std::size_t>(end - b);
                 finalCount[own].store(mine.size(), std::memory_order_relaxed);
                 stopped.fetch_add(1, std::memory_order_acq_rel);
-                // Done ahead of others: their blocks are merged as they complete
-                // them, and what the merge's hook does with each goes with it.
-                if (mine.size() == full)
-                    merge.MergeWhileOthersCut([&] { return stopped.load(std::memory_order_acquire) == n; });
                 if (mine.size() < full)
                 {
                     while (stopped.load(std::memory_order_acquire) < n)

@@ -489,7 +489,9 @@ TEST_F(EngineCut, ALongParallelRunReportsAndMarksAsItsResultsOneByOne)
         return out;
     };
     for (const char* settings :
-         {"UseParallelSolidIntersection=0\n", "ParallelSolidThreadCount=4\n", "ParallelSolidThreadCount=8\n"})
+         // Which blocks the divisions merge ahead depends on their speeds: the parallel runs are repeated.
+         {"UseParallelSolidIntersection=0\n", "ParallelSolidThreadCount=4\n", "ParallelSolidThreadCount=8\n",
+          "ParallelSolidThreadCount=4\n", "ParallelSolidThreadCount=8\n", "ParallelSolidThreadCount=8\n"})
     {
         SCOPED_TRACE(settings);
         // Sub-volumes of 14 mm: the last move of every 64 plunges alone,

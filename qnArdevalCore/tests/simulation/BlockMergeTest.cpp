@@ -62,7 +62,6 @@ struct SeenBlocks final : qnvMergedBlockHook
                 mergedWhenSeen.store(false);
         std::lock_guard<std::mutex> lock(mutex);
         blocks.push_back({firstMove, count});
-        seen.store(blocks.size());
     }
     std::vector<std::pair<std::int64_t, std::size_t>> Blocks()
     {
@@ -72,7 +71,6 @@ struct SeenBlocks final : qnvMergedBlockHook
     const std::int64_t first;
     const std::int32_t divisions;
     std::atomic<bool> mergedWhenSeen{true};
-    std::atomic<std::size_t> seen{0};
     std::mutex mutex;
     std::vector<std::pair<std::int64_t, std::size_t>> blocks;
 };
@@ -229,50 +227,4 @@ TEST(BlockMerge, TheHookSeesTheBlocksTheDivisionsAheadMergeAndNotTheEnds)
     EXPECT_TRUE(seen.mergedWhenSeen.load());
 }
 
-// A division done with its moves merges the others' blocks as the last of
-// them completes each, and returns once only the last block is left,
-// without anybody telling it the others stopped.
-TEST(BlockMerge, ADivisionDoneAheadMergesTheBlocksAsTheLastDivisionCompletesThem)
-{
-    const std::int64_t moves = 4 * kBlock + 5, first = 1000;
-    SeenBlocks seen(first, 3);
-    MergeRun run(3, moves, &seen);
-    run.CutTo(0, moves);
-    run.CutTo(1, moves);
-    std::atomic<bool> stopped{false}, returned{false};
-    std::thread waiting(
-        [&]
-        {
-            run.merge->MergeWhileOthersCut([&] { return stopped.load(); });
-            returned.store(true);
-        });
-    for (std::int64_t b = 0; b < 4; ++b)
-    {
-        EXPECT_FALSE(returned.load()) << "returned before block " << b;
-        run.CutTo(2, (b + 1) * kBlock);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (seen.seen.load() < std::size_t(b + 1) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        EXPECT_EQ(seen.seen.load(), std::size_t(b + 1)) << "block " << b << " merged by the waiting division";
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!returned.load() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    EXPECT_TRUE(returned.load()) << "still waiting with only the last block left";
-    stopped.store(true);
-    waiting.join();
-    run.CutTo(2, moves);
-    run.merge->MergeRest(static_cast<std::size_t>(moves));
-    EXPECT_EQ(moves, run.MergedCount(0, moves, 3));
-    const std::vector<std::pair<std::int64_t, std::size_t>> blocks = seen.Blocks();
-    ASSERT_EQ(blocks.size(), 4u) << "the last block is left to the end";
-    for (std::size_t b = 0; b < blocks.size(); ++b)
-        EXPECT_EQ(blocks[b], std::make_pair(first + std::int64_t(b) * kBlock, std::size_t(kBlock)));
-    EXPECT_TRUE(seen.mergedWhenSeen.load());
-
-    // A short run (one block) returns at once.
-    MergeRun one(2, kBlock - 3);
-    one.CutTo(0, kBlock - 3);
-    one.merge->MergeWhileOthersCut([] { return false; });
-}
 } // namespace block_merge_test

@@ -16,11 +16,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -71,20 +69,6 @@ public:
             MergeCompleteBefore(block);
     }
 
-    // For a division done with its moves while others still cut: merges
-    // the blocks as the others complete them, sleeping between looks, until
-    // only the last block is left, or stopped() (every division has stopped
-    // cutting). It leaves the last block to MergeRest, so that it is back
-    // before the last division ends.
-    template <typename Stopped> void MergeWhileOthersCut(const Stopped& stopped)
-    {
-        if (m_blocks < 2)
-            return;
-        while (m_done[m_blocks - 2].load(std::memory_order_acquire) <= m_divisions && !stopped())
-            if (!MergeCompleteBefore(m_blocks - 1))
-                std::this_thread::sleep_for(std::chrono::microseconds(20));
-    }
-
     // When every division is done: the blocks of the first `count` moves nobody merged.
     void MergeRest(std::size_t count)
     {
@@ -96,15 +80,13 @@ public:
 private:
     // Blocks before `block` that every division has cut, each claimed by
     // one division (its count taken past the division count) and merged.
-    // Whether it merged one.
-    bool MergeCompleteBefore(std::size_t block)
+    void MergeCompleteBefore(std::size_t block)
     {
-        bool merged = false;
         for (std::size_t b = m_unclaimed.load(std::memory_order_relaxed); b < block; ++b)
         {
             std::int32_t seen = m_done[b].load(std::memory_order_acquire);
             if (seen < m_divisions)
-                return merged;
+                return;
             if (seen > m_divisions ||
                 !m_done[b].compare_exchange_strong(seen, m_divisions + 1, std::memory_order_acq_rel))
                 continue;
@@ -114,9 +96,7 @@ private:
             const std::size_t upTo = Merge(b, (b + 1) * static_cast<std::size_t>(kMergeBlock));
             if (m_hook != nullptr)
                 m_hook->Merged(m_first + static_cast<std::int64_t>(from), m_merged + from, upTo - from);
-            merged = true;
         }
-        return merged;
     }
 
     // The end of the merged moves.
