@@ -24,6 +24,7 @@
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/simulation/qnvBlockMerge.h>
 #include <qnArdevalCore/simulation/qnvMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
@@ -40,7 +41,9 @@
 #include <misc/qnException.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
 
 namespace Ardeval
 {
@@ -77,6 +80,142 @@ void FillMoveReport(qnvMoveReport& report, const ms::MoveResult& result,
             if (result.elementFlags[k] & kSafety)
                 report.collisionFlags |= 1 << (4 + k);
 }
+
+// The reports of a buffered run's moves, made block by block by the
+// divisions that merge the blocks of a parallel region, each into its move's
+// place, and each block's results merged into its total; a block whose tool
+// look-up fails is left to the calling thread. For a run without skipped
+// moves (report k is move first + k) and without events, so that the tools
+// and the tool base stay as they are.
+class BlockReports final : public qnvMergedBlockHook
+{
+public:
+    BlockReports(const qnvSimulationList& list, std::uint64_t activeToolBase, std::int64_t first,
+                 std::size_t count)
+        : m_list(list), m_activeToolBase(activeToolBase), m_first(first), m_reports(count), m_made(count, 0),
+          m_blocks(count / static_cast<std::size_t>(qnvBlockMerge::kMergeBlock) + 16)
+    {
+    }
+
+    void Merged(std::int64_t firstMove, const ms::MoveResult* results, std::size_t count) override
+    {
+        const std::size_t at = static_cast<std::size_t>(firstMove - m_first);
+        if (firstMove < m_first || at >= m_reports.size())
+            return;
+        count = std::min(count, m_reports.size() - at);
+        Block block{count, ms::MoveResult()};
+        try
+        {
+            const qnvTool* tool = nullptr;
+            std::int64_t toolIndex = 0;
+            for (std::size_t k = 0; k < count; ++k)
+            {
+                const qnvAdditionalMoveParameters& record =
+                    m_list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(firstMove + std::int64_t(k)))
+                        .GetParameters();
+                if (tool == nullptr || record.toolIdx != toolIndex)
+                {
+                    tool = &m_list.tools.GetToolEntryOfMove(record);
+                    toolIndex = record.toolIdx;
+                }
+                FillMoveReport(m_reports[at + k], results[k], record, *tool, m_activeToolBase);
+                block.total.Merge(results[k]);
+            }
+        }
+        catch (...)
+        {
+            return;
+        }
+        const std::size_t slot = m_blockCount.fetch_add(1, std::memory_order_relaxed);
+        if (slot >= m_blocks.size())
+            return;
+        m_blocks[slot] = block;
+        m_made[at] = static_cast<std::uint32_t>(slot + 1);
+    }
+
+    // The reports of the first `covered` moves into `reports`, those no
+    // block made filled as CreateMoveReports fills them; false (reports
+    // untouched) where that would fail or the tool base moved.
+    bool Take(std::size_t covered, std::uint64_t activeToolBase, std::vector<qnvMoveReport>& reports,
+              const ms::MoveResult* results)
+    {
+        if (activeToolBase != m_activeToolBase || covered > m_reports.size())
+            return false;
+        try
+        {
+            const qnvTool* tool = nullptr;
+            std::int64_t toolIndex = 0;
+            for (std::size_t k = 0; k < covered;)
+            {
+                if (m_made[k] != 0)
+                {
+                    k += m_blocks[m_made[k] - 1].moves;
+                    continue;
+                }
+                const qnvAdditionalMoveParameters& record =
+                    m_list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(m_first + std::int64_t(k)))
+                        .GetParameters();
+                if (tool == nullptr || record.toolIdx != toolIndex)
+                {
+                    tool = &m_list.tools.GetToolEntryOfMove(record);
+                    toolIndex = record.toolIdx;
+                }
+                FillMoveReport(m_reports[k], results[k], record, *tool, m_activeToolBase);
+                ++k;
+            }
+        }
+        catch (...)
+        {
+            return false;
+        }
+        m_reports.resize(covered);
+        reports.swap(m_reports);
+        return true;
+    }
+
+    // total merged with the results in order, the made blocks' totals in
+    // place of their results. A union from the empty box, as each block's,
+    // leaves a total whose boxes reach beyond the empty box's corners
+    // otherwise: those merge result by result.
+    void MergeTotal(ms::MoveResult& total, const ms::MoveResult* results, std::size_t count) const
+    {
+        using Box3 = cadcam::qn3dBoundingBox<float>;
+        using Box2 = cadcam::qn2dBoundingBox<float>;
+        const Box3& c = total.changedBox;
+        const Box2& p = total.profileBox;
+        const bool joins = !(c.min.x > Box3::kEmpty || c.min.y > Box3::kEmpty || c.min.z > Box3::kEmpty ||
+                             c.max.x < -Box3::kEmpty || c.max.y < -Box3::kEmpty || c.max.z < -Box3::kEmpty ||
+                             p.min.x > Box2::kEmpty || p.min.y > Box2::kEmpty || p.max.x < -Box2::kEmpty ||
+                             p.max.y < -Box2::kEmpty);
+        for (std::size_t k = 0; k < count;)
+        {
+            const std::uint32_t made = k < m_made.size() ? m_made[k] : 0;
+            if (joins && made != 0 && m_blocks[made - 1].moves <= count - k)
+            {
+                total.Merge(m_blocks[made - 1].total);
+                k += m_blocks[made - 1].moves;
+                continue;
+            }
+            total.Merge(results[k]);
+            ++k;
+        }
+    }
+
+private:
+    struct Block
+    {
+        std::size_t moves;
+        ms::MoveResult total;
+    };
+    const qnvSimulationList& m_list;
+    const std::uint64_t m_activeToolBase;
+    const std::int64_t m_first;
+    std::vector<qnvMoveReport> m_reports;
+    // At a block's first move, its place in m_blocks + 1.
+    std::vector<std::uint32_t> m_made;
+    std::vector<Block> m_blocks;
+    std::atomic<std::size_t> m_blockCount{0};
+};
 
 void DebugVerificationResults(const qnvMoveReport& report, std::uint64_t currentCutTool,
                               std::int32_t moveNumber)
@@ -269,6 +408,7 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
     const std::uint64_t end = m_simulationList->GetMoveCount();
     cut.results.clear();
     qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    std::unique_ptr<BlockReports> blockReports;
     if (first != end && !settings->m_DisableMoveSimulation.value)
     {
         qnvWorkpiece& stock = *GetWorkpiece();
@@ -281,6 +421,17 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
         hooks.deleteOrKeepChunks = &qnvChunkOperations::ReplayDeleteOrKeepChunks;
         qnvCuttingResultCollector& collector = cut.cuttingResultCollector;
         collector.RememberCounts();
+        // Without skipped moves, debug lines or events the divisions make the
+        // reports as they merge.
+        if (settings->m_UseParallelSolidIntersection.value && cut.skippedMoves.empty() &&
+            !settings->m_DebugVerificationResults.value &&
+            m_simulationList->events.GetNextEventIndex(first + 1) > end)
+        {
+            blockReports.reset(new BlockReports(*m_simulationList, m_player->activeToolBase,
+                                                static_cast<std::int64_t>(first),
+                                                std::min<std::size_t>(cut.skipFlags.size(), end - first)));
+            hooks.merged = blockReports.get();
+        }
         try
         {
             qnvMultipleMoveSimulation::IterateOverMoves(
@@ -312,14 +463,19 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
         ms::MoveResult total;
         total.changedBox = changedBox;
         total.profileBox = rotationalBox;
-        for (const ms::MoveResult& result : cut.results)
-            total.Merge(result);
+        if (blockReports != nullptr)
+            blockReports->MergeTotal(total, cut.results.data(), cut.results.size());
+        else
+            for (const ms::MoveResult& result : cut.results)
+                total.Merge(result);
         removed |= (total.flags & (kRemoved | kAdded)) != 0;
         changedBox = total.changedBox;
         rotationalBox = total.profileBox;
     }
     m_player->SetNextMoveToSimulate(end);
-    CreateMoveReports(static_cast<std::int64_t>(first), reports);
+    if (blockReports == nullptr || !blockReports->Take(std::min(cut.skipFlags.size(), cut.results.size()),
+                                                       m_player->activeToolBase, reports, cut.results.data()))
+        CreateMoveReports(static_cast<std::int64_t>(first), reports);
     cut.skipFlags.clear();
     cut.skippedMoves.clear();
     if (settings->m_DisableColResult.value)

@@ -4,10 +4,12 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/diagnostics/qnvRuntime.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
+#include <qnArdevalCore/simulation/qnvBlockMerge.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
 #include <qnArdevalCore/simulation/qnvRunTimeline.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
@@ -95,12 +97,138 @@ bool HasPendingDivisionCuts(qnvMoveSimulation::MoveSimulationRecords& records)
     return false;
 }
 
+// The 3-axis stock's marks of a run's results, taken block by block by the
+// divisions that merge the blocks: each block's sub-volume rectangles and
+// the union of its milling boxes, kept under the block's first move until
+// PostProcess joins them on the calling thread. A block writes only its own
+// moves' places.
+class GatheredMarks final : public qnvMergedBlockHook
+{
+public:
+    using Rectangle = qnvFieldWorkpiece::SubVolumeRectangle;
+
+    // For the moves [first, first + moves); the caller's hook, if any, sees each block next.
+    GatheredMarks(const qnvFieldWorkpiece& stock, std::int64_t first, std::size_t moves,
+                  qnvMergedBlockHook* next)
+        : m_layout(stock.GetSubVolumeLayout()), m_first(first), m_moves(moves), m_gathered(moves, 0),
+          m_blocks(new Block[moves]), m_rectangles(new Rectangle[moves]), m_next(next)
+    {
+    }
+
+    void Merged(std::int64_t firstMove, const MoveResult* results, std::size_t count) override
+    {
+        if (m_next != nullptr)
+            m_next->Merged(firstMove, results, count);
+        const std::size_t at = static_cast<std::size_t>(firstMove - m_first);
+        if (firstMove < m_first || at + count > m_moves)
+            return;
+        Rectangle* const out = m_rectangles.get() + at;
+        std::size_t kept = 0;
+        // A block's rectangles are at most its boxes.
+        const auto keep = [out, &kept](std::int32_t s0, std::int32_t s1, std::int32_t t0, std::int32_t t1) {
+            out[kept++] = Rectangle{s0, s1, t0, t1};
+        };
+        qnvIndexRectangleUnion<decltype(keep)> rectangles(keep);
+        qnvFieldWorkpiece::Box boxes;
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const qnvFieldWorkpiece::Box& box = results[k].changedBox;
+            if (!box.IsInitialized())
+                continue;
+            const Rectangle r = m_layout.Of(box);
+            rectangles.Add(r.s0, r.s1, r.t0, r.t1);
+            boxes += box;
+        }
+        rectangles.Finish();
+        m_blocks[at] = Block{count, kept, boxes};
+        m_gathered[at] = 1;
+        m_blockCount.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // Read once the region is over.
+    bool IsEmpty() const { return m_blockCount.load(std::memory_order_relaxed) == 0; }
+
+    const qnvFieldWorkpiece::SubVolumeLayout& GetLayout() const { return m_layout; }
+    // The block gathered from move `move`, else null.
+    struct Block
+    {
+        std::size_t moves, rectangles;
+        qnvFieldWorkpiece::Box boxes;
+    };
+    const Block* At(std::int64_t move) const
+    {
+        const std::size_t at = static_cast<std::size_t>(move - m_first);
+        return move >= m_first && at < m_moves && m_gathered[at] != 0 ? &m_blocks[at] : nullptr;
+    }
+    const Rectangle* RectanglesAt(std::int64_t move) const
+    {
+        return m_rectangles.get() + static_cast<std::size_t>(move - m_first);
+    }
+
+private:
+    const qnvFieldWorkpiece::SubVolumeLayout m_layout;
+    const std::int64_t m_first;
+    const std::size_t m_moves;
+    std::vector<std::uint8_t> m_gathered;
+    std::unique_ptr<Block[]> m_blocks;
+    std::unique_ptr<Rectangle[]> m_rectangles;
+    std::atomic<std::size_t> m_blockCount{0};
+    qnvMergedBlockHook* const m_next;
+};
+
+// Whether every move of [first, first + count) is loaded (GetMoveUnsafe does not throw).
+bool AllLoaded(const qnvMoveList& moves, std::int64_t first, std::size_t count)
+{
+    try
+    {
+        for (std::size_t k = 0; k < count; ++k)
+            moves.GetMoveUnsafe(static_cast<std::int32_t>(first + std::int64_t(k)));
+    }
+    catch (...)
+    {
+        return false;
+    }
+    return true;
+}
+
+// The 3-axis stock's marks with the gathered blocks joined in move order;
+// a block with a released move goes box by box, so that the marks of the
+// moves before it are made as the exception leaves.
+void JoinGatheredMarks(qnvSimulationList& list, qnvFieldWorkpiece& stock, const GatheredMarks& gathered,
+                       const std::vector<MoveResult>& results, std::size_t from, std::int64_t firstMove)
+{
+    qnvFieldWorkpiece::SubVolumeMarks marks(stock);
+    for (std::size_t k = from; k < results.size();)
+    {
+        const std::int64_t move = firstMove + std::int64_t(k - from);
+        const GatheredMarks::Block* block = gathered.At(move);
+        if (block != nullptr && block->moves <= results.size() - k &&
+            AllLoaded(list.moveList, move, block->moves))
+        {
+            marks.AddGathered(gathered.RectanglesAt(move), block->rectangles, block->boxes);
+            k += block->moves;
+            continue;
+        }
+        list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(move));
+        if (results[k].changedBox.IsInitialized())
+            marks.AddBox(results[k].changedBox);
+        ++k;
+    }
+}
+
 void PostProcess(qnvSimulationList& list, const qnvMoveSimulation::Context& context,
-                 const std::vector<MoveResult>& results, std::size_t from, std::int64_t firstMove)
+                 const std::vector<MoveResult>& results, std::size_t from, std::int64_t firstMove,
+                 const GatheredMarks* gathered = nullptr)
 {
     if (from >= results.size())
         return;
     const qnvMoveSimulation::PostProcessingTarget target(*context.workpiece);
+    if (target.threeAxis != nullptr && gathered != nullptr && !gathered->IsEmpty() &&
+        target.threeAxis->CanJoin(gathered->GetLayout()))
+    {
+        JoinGatheredMarks(list, *target.threeAxis, *gathered, results, from, firstMove);
+        return;
+    }
     // The run's milling boxes are marked together, also when a move fails.
     qnvMoveSimulation::RunMarks marks(target, results.size() - from);
     if (target.threeAxis != nullptr)
@@ -299,6 +427,9 @@ void IterateOverMoves(qnvSimulationPlayer& player, std::int64_t stop,
     const bool groups = qnvEngineDebug::GetInstance()->m_GroupsEnabled.value;
     bool parallelAllowed = parallel && !omp_in_parallel() && !context.settings.safeCollisionChecking;
     ForEachCallback(context, [&](qnvAbstractNailCallback& c) { parallelAllowed &= c.allowsParallelMoves; });
+    // The 3-axis stock's marks are gathered by the divisions as they merge.
+    std::unique_ptr<GatheredMarks> gathered;
+    ReplayHooks runHooks = hooks;
 
     while (static_cast<std::int64_t>(player.nextMoveToSimulate) < stop)
     {
@@ -316,12 +447,19 @@ void IterateOverMoves(qnvSimulationPlayer& player, std::int64_t stop,
             if (runParallel)
             {
                 qnvParallelMoveSimulator& simulator = GetParallelSimulator(holder);
+                const qnvMoveSimulation::PostProcessingTarget target(stock);
+                if (gathered == nullptr && target.threeAxis != nullptr && simulator.GetThreadCount() > 1)
+                {
+                    gathered.reset(new GatheredMarks(*target.threeAxis, first, static_cast<std::size_t>(n),
+                                                     hooks.merged));
+                    runHooks.merged = gathered.get();
+                }
                 QN_RUN_MASTER_MARK(kSimulator);
                 PrepareRecords(context, simulator.GetThreadCount());
                 QN_RUN_MASTER_MARK(kRecords);
                 stock.SetInterleaving(static_cast<std::uint64_t>(simulator.GetThreadCount()), groups);
                 QN_RUN_MASTER_MARK(kInterleaving);
-                simulator.Simulate(player, end, context, stock, results, progress, hooks);
+                simulator.Simulate(player, end, context, stock, results, progress, runHooks);
             }
             else
             {
@@ -334,12 +472,12 @@ void IterateOverMoves(qnvSimulationPlayer& player, std::int64_t stop,
         catch (...)
         {
             // The moves completed before the failure changed the nails: account for them.
-            PostProcess(list, context, results, before, next);
+            PostProcess(list, context, results, before, next, gathered.get());
             player.SetNextMoveToSimulate(static_cast<std::uint64_t>(next) + (results.size() - before));
             throw;
         }
         const std::int64_t newEnd = next + static_cast<std::int64_t>(results.size() - before);
-        PostProcess(list, context, results, before, next);
+        PostProcess(list, context, results, before, next, gathered.get());
         QN_RUN_MASTER_MARK(kPostProcessed);
         player.SetNextMoveToSimulate(static_cast<std::uint64_t>(newEnd));
         if (newEnd != end)

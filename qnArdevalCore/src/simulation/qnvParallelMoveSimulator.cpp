@@ -371,7 +371,7 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
         stoppedIn[static_cast<std::size_t>(w)].store(false);
     qnvSimulationList& list = player.GetSimulationList();
     const auto windowStart = [&](std::int64_t w) { return b + w * kPreparedWindow; };
-    qnvBlockMerge merge(b, end, std::move(perDivision), results.data() + base);
+    qnvBlockMerge merge(b, end, std::move(perDivision), results.data() + base, hooks.merged);
     WindowRecords records(
         list, context, b, n, serialBase,
         {{m_prepared[0].data(), m_prepared[1].data()}, {m_stamps[0].get(), m_stamps[1].get()}}, merge);

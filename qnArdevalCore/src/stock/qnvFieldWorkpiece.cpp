@@ -850,26 +850,68 @@ void qnvFieldWorkpiece::InvalidateSubVolumes(const Box& box)
     m_volume.AddChangedBox(box);
 }
 
-namespace
+qnvFieldWorkpiece::SubVolumeLayout qnvFieldWorkpiece::GetSubVolumeLayout() const
 {
-// floor(q) and ceil(q) as GetSubVolumeRange's FloorIndex and CeilIndex give
-// them, for a quotient strictly inside the int32 range (NaN is not): the
-// truncation is exact there, so one step fixes the rounding.
-inline bool InFastRange(double q)
-{
-    return q > double(INT32_MIN) && q < double(INT32_MAX);
+    SubVolumeLayout layout;
+    layout.m_stock = this;
+    layout.m_valid = m_initialized && m_subVolumeEdge > 0;
+    if (!layout.m_valid)
+        return layout;
+    const Scaling& sx = GetXYScalings()[0];
+    const Scaling& sy = GetXYScalings()[1];
+    layout.m_edge = m_subVolumeEdge;
+    layout.m_ox = sx.origin;
+    layout.m_dx = sx.spacing;
+    layout.m_oy = sy.origin;
+    layout.m_dy = sy.spacing;
+    layout.m_lastX = sx.count - 1;
+    layout.m_lastY = sy.count - 1;
+    layout.m_lastSx = m_subVolumeCountX - 1;
+    layout.m_lastSy = m_subVolumeCountY - 1;
+    return layout;
 }
-inline std::int64_t FastFloor(double q)
+
+qnvFieldWorkpiece::SubVolumeRectangle qnvFieldWorkpiece::SubVolumeLayout::Slow(const Box& box) const
 {
-    const std::int64_t t = static_cast<std::int64_t>(q);
-    return t - (q < double(t) ? 1 : 0);
+    const std::pair<RangeI, RangeI> range = m_stock->GetSubVolumeRange(box);
+    return {range.first.begin, range.first.end, range.second.begin, range.second.end};
 }
-inline std::int64_t FastCeil(double q)
+
+void qnvFieldWorkpiece::SubVolumeMarks::Cells::operator()(std::int32_t s0, std::int32_t s1, std::int32_t t0,
+                                                          std::int32_t t1) const
 {
-    const std::int64_t t = static_cast<std::int64_t>(q);
-    return t + (q > double(t) ? 1 : 0);
+    for (std::int32_t t = t0; t < t1; ++t)
+        for (std::int32_t s = s0; s < s1; ++s)
+        {
+            qnvStockSubVolume& record =
+                (*list)[static_cast<std::size_t>(s) + static_cast<std::size_t>(t) * countX];
+            record.changed = true;
+            record.fastRenderOnly = false;
+        }
 }
-} // namespace
+
+qnvFieldWorkpiece::SubVolumeMarks::SubVolumeMarks(qnvFieldWorkpiece& stock)
+    : m_stock(stock), m_layout(stock.GetSubVolumeLayout()),
+      m_union(Cells{&*stock.SubVolumeList(), stock.m_subVolumeCountX})
+{
+}
+
+qnvFieldWorkpiece::SubVolumeMarks::~SubVolumeMarks()
+{
+    m_stock.m_volume.AddChangedBox(m_changed);
+    m_union.Finish();
+}
+
+bool qnvFieldWorkpiece::CanJoin(const SubVolumeLayout& layout) const
+{
+    // A union from the empty box differs only where the changed box lies
+    // beyond the empty box's corners.
+    const Box& changed = m_volume.GetChangedBox();
+    const float e = Box::kEmpty;
+    return layout == GetSubVolumeLayout() &&
+           !(changed.min.x > e || changed.min.y > e || changed.min.z > e || changed.max.x < -e ||
+             changed.max.y < -e || changed.max.z < -e);
+}
 
 void qnvFieldWorkpiece::InvalidateSubVolumes(const std::vector<Box>& boxes)
 {
@@ -886,40 +928,14 @@ void qnvFieldWorkpiece::InvalidateSubVolumes(const std::vector<Box>& boxes)
             }
     };
     qnvIndexRectangleUnion<decltype(mark)> subVolumes(mark);
-    // A run's boxes at once: GetSubVolumeRange with the layout read once and
-    // the quotients of the usual box rounded without the clamps; a box with
-    // a quotient beyond them takes GetSubVolumeRange itself.
-    const std::int32_t edge = m_subVolumeEdge;
-    if (m_initialized && edge > 0)
-    {
-        const Scaling& sx = GetXYScalings()[0];
-        const Scaling& sy = GetXYScalings()[1];
-        const double ox = sx.origin, dx = sx.spacing, oy = sy.origin, dy = sy.spacing;
-        const std::int64_t lastX = sx.count - 1, lastY = sy.count - 1;
-        const std::int64_t lastSx = m_subVolumeCountX - 1, lastSy = m_subVolumeCountY - 1;
-        const auto first = [edge](std::int64_t n)
-        { return std::max<std::int64_t>(0, n / edge - (n > 0 && n % edge == 0 ? 1 : 0)); };
-        const auto end = [edge](std::int64_t n, std::int64_t last) { return std::min(last, n / edge) + 1; };
+    // A run's boxes at once: GetSubVolumeRange with the layout read once.
+    const SubVolumeLayout layout = GetSubVolumeLayout();
+    if (layout.m_valid)
         for (const Box& box : boxes)
         {
-            const double qx0 = (double(box.min.x) - ox) / dx, qx1 = (double(box.max.x) - ox) / dx;
-            const double qy0 = (double(box.min.y) - oy) / dy, qy1 = (double(box.max.y) - oy) / dy;
-            if (InFastRange(qx0) && InFastRange(qx1) && InFastRange(qy0) && InFastRange(qy1))
-            {
-                const std::int64_t i0 = std::max<std::int64_t>(0, FastFloor(qx0));
-                const std::int64_t i1 = std::min(lastX, FastCeil(qx1));
-                const std::int64_t j0 = std::max<std::int64_t>(0, FastFloor(qy0));
-                const std::int64_t j1 = std::min(lastY, FastCeil(qy1));
-                if (i0 <= i1 && j0 <= j1)
-                    subVolumes.Add(
-                        static_cast<std::int32_t>(first(i0)), static_cast<std::int32_t>(end(i1, lastSx)),
-                        static_cast<std::int32_t>(first(j0)), static_cast<std::int32_t>(end(j1, lastSy)));
-                continue;
-            }
-            const std::pair<RangeI, RangeI> range = GetSubVolumeRange(box);
-            subVolumes.Add(range.first.begin, range.first.end, range.second.begin, range.second.end);
+            const SubVolumeRectangle r = layout.Of(box);
+            subVolumes.Add(r.s0, r.s1, r.t0, r.t1);
         }
-    }
     m_volume.AddChangedBoxes(boxes.data(), boxes.size());
     subVolumes.Finish();
 }

@@ -12,6 +12,7 @@
 #include <qnArdevalCore/recording/qnvNcLogger.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
@@ -23,8 +24,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace engine_cut_test
@@ -463,6 +467,111 @@ TEST_F(EngineCut, FlatEndMillLeavesTheSweptEnvelopeOnBothRoads)
     }
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(results[1], results[2]);
+}
+
+// A long buffered run by 1, 4 and 8 divisions, where the divisions that
+// merge the blocks of results also make their reports, totals and 3-axis
+// marks, against what the run's own results give one by one: each report's
+// flags and record, the change count, every sub-volume mark (the ranges of
+// the results' milling boxes) and the volume tiles' changed box (their union
+// in move order), to the bit.
+TEST_F(EngineCut, ALongParallelRunReportsAndMarksAsItsResultsOneByOne)
+{
+    const auto bits = [](const cadcam::qn3dBoundingBox<float>& box)
+    {
+        std::vector<std::uint32_t> out;
+        for (const float v : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z})
+        {
+            std::uint32_t b = 0;
+            std::memcpy(&b, &v, sizeof b);
+            out.push_back(b);
+        }
+        return out;
+    };
+    for (const char* settings :
+         // Which blocks the divisions merge ahead depends on their speeds: the parallel runs are repeated.
+         {"UseParallelSolidIntersection=0\n", "ParallelSolidThreadCount=4\n", "ParallelSolidThreadCount=8\n",
+          "ParallelSolidThreadCount=4\n", "ParallelSolidThreadCount=8\n", "ParallelSolidThreadCount=8\n"})
+    {
+        SCOPED_TRACE(settings);
+        // Sub-volumes of 14 mm: the last move of every 64 plunges alone,
+        // far from the others, so that its marks are nobody else's.
+        MakeEngine(settings, false);
+        PlaceStock(1, 200.0f, kTop, 1.0f);
+        for (std::int64_t k = 0; k < 420; ++k)
+        {
+            // Passes along x, each a little deeper, with their step-overs in y.
+            const float y = 0.05f * float(k / 2), z = 9.5f - 0.01f * float(k / 2);
+            const std::int64_t j = k / 64;
+            if (k % 64 == 63)
+                engine->BufferedCut(At(60.0f + 30.0f * float(j % 4), 60.0f + 30.0f * float(j / 4), 9.0f),
+                                    At(60.0f + 30.0f * float(j % 4), 60.0f + 30.0f * float(j / 4), 8.0f));
+            else if (k % 2 == 0)
+                engine->BufferedCut(At(k % 4 == 0 ? -2.0f : 22.0f, y, z),
+                                    At(k % 4 == 0 ? 22.0f : -2.0f, y, z));
+            else
+                engine->BufferedCut(At(k % 4 == 1 ? 22.0f : -2.0f, y, z),
+                                    At(k % 4 == 1 ? 22.0f : -2.0f, y + 0.05f, z - 0.01f));
+        }
+        for (Ardeval::qnvStockSubVolume& s : *stock->GetSubVolumes())
+        {
+            s.changed = false;
+            s.fastRenderOnly = true;
+        }
+        cadcam::qn3dBoundingBox<float> tiles = stock->GetVolumeGrid().GetChangedBox(), swept;
+        ASSERT_FALSE(stock->GetModifiedRegion().IsInitialized());
+        const std::uint64_t before = *engine->GetStockChangeCounter();
+        std::vector<qnvMoveReport> reports;
+        engine->SimulateBufferedCuts(reports);
+        const std::vector<Ardeval::qnvMoveSimulation::MoveResult>& results = Cut().results;
+        ASSERT_EQ(reports.size(), 420u);
+        ASSERT_EQ(results.size(), 420u);
+        std::vector<bool> changed(stock->GetSubVolumes()->size(), false);
+        const std::int32_t countX = stock->GetSubVolumeCountX();
+        bool removed = false;
+        std::size_t removing = 0;
+        for (std::size_t k = 0; k < results.size(); ++k)
+        {
+            const std::uint32_t flags = results[k].flags;
+            removed |= (flags & 5u) != 0;
+            removing += (flags & 1u) != 0 ? 1 : 0;
+            ASSERT_EQ(reports[k].materialRemoved, (flags & 1u) != 0) << k;
+            ASSERT_EQ(reports[k].flushRequested, (flags & 256u) != 0) << k;
+            if ((flags & 10u) == 0)
+            {
+                ASSERT_EQ(reports[k].collisionFlags, 0) << k;
+            }
+            ASSERT_EQ(reports[k].moveId, Record(std::int32_t(k)).moveId) << k;
+            ASSERT_EQ(reports[k].relativeToolIndex, Record(std::int32_t(k)).toolIdx) << k;
+            ASSERT_EQ(reports[k].toolId, reports[0].toolId) << k;
+            const cadcam::qn3dBoundingBox<float>& box = results[k].changedBox;
+            if (!box.IsInitialized())
+                continue;
+            tiles += box;
+            swept += box;
+            const auto range = stock->GetSubVolumeRange(box);
+            for (std::int32_t t = range.second.begin; t < range.second.end; ++t)
+                for (std::int32_t s = range.first.begin; s < range.first.end; ++s)
+                    changed[std::size_t(s) + std::size_t(t) * std::size_t(countX)] = true;
+        }
+        EXPECT_GT(removing, 100u);
+        // The run counts once, and its modified region once (as a removing run does).
+        EXPECT_EQ(*engine->GetStockChangeCounter() - before, removed ? 2u : 0u);
+        EXPECT_EQ(bits(stock->GetVolumeGrid().GetChangedBox()), bits(tiles));
+        // The run's total: its milling boxes' union.
+        EXPECT_EQ(bits(stock->GetModifiedRegion()), bits(swept));
+        std::size_t marked = 0;
+        const std::vector<Ardeval::qnvStockSubVolume>& list = *stock->GetSubVolumes();
+        for (std::size_t k = 0; k < list.size(); ++k)
+        {
+            ASSERT_EQ(list[k].changed, changed[k]) << "sub-volume " << k;
+            ASSERT_EQ(list[k].fastRenderOnly, !changed[k]) << "sub-volume " << k;
+            marked += changed[k] ? 1 : 0;
+        }
+        EXPECT_GT(marked, 0u);
+        EXPECT_LT(marked, list.size());
+        engine->OnSimulationEnded();
+    }
 }
 
 TEST_F(EngineCut, SimulationEndPrintsTheTimerOnceAndClearsTheStatistics)

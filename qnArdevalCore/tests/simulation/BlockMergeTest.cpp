@@ -7,16 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace block_merge_test
 {
 using Ardeval::qnvBlockMerge;
+using Ardeval::qnvMergedBlockHook;
 using MoveResult = Ardeval::qnvMoveSimulation::MoveResult;
 
 namespace
@@ -47,9 +51,33 @@ bool IsMerged(const MoveResult& r, std::int32_t divisions, std::int64_t d)
            r.elementFlags[1] == static_cast<std::uint32_t>(d + 1) && r.elementFlags[3] == 0u;
 }
 
+// Records the blocks it sees and whether each move was merged when seen.
+struct SeenBlocks final : qnvMergedBlockHook
+{
+    SeenBlocks(std::int64_t first, std::int32_t divisions) : first(first), divisions(divisions) {}
+    void Merged(std::int64_t firstMove, const MoveResult* results, std::size_t count) override
+    {
+        for (std::size_t k = 0; k < count; ++k)
+            if (!IsMerged(results[k], divisions, firstMove - first + std::int64_t(k)))
+                mergedWhenSeen.store(false);
+        std::lock_guard<std::mutex> lock(mutex);
+        blocks.push_back({firstMove, count});
+    }
+    std::vector<std::pair<std::int64_t, std::size_t>> Blocks()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return blocks;
+    }
+    const std::int64_t first;
+    const std::int32_t divisions;
+    std::atomic<bool> mergedWhenSeen{true};
+    std::mutex mutex;
+    std::vector<std::pair<std::int64_t, std::size_t>> blocks;
+};
+
 struct MergeRun
 {
-    MergeRun(std::int32_t divisions, std::int64_t moves)
+    MergeRun(std::int32_t divisions, std::int64_t moves, qnvMergedBlockHook* hook = nullptr)
         : results(static_cast<std::size_t>(divisions)), merged(static_cast<std::size_t>(moves), Unmerged())
     {
         std::vector<const std::vector<MoveResult>*> perDivision;
@@ -58,7 +86,7 @@ struct MergeRun
             r.reserve(static_cast<std::size_t>(moves));
             perDivision.push_back(&r);
         }
-        merge.reset(new qnvBlockMerge(first, first + moves, perDivision, merged.data()));
+        merge.reset(new qnvBlockMerge(first, first + moves, perDivision, merged.data(), hook));
     }
     // Division k cuts its next moves up to move `upTo` (exclusive, from the run's first).
     void CutTo(std::int32_t k, std::int64_t upTo)
@@ -164,4 +192,39 @@ TEST(BlockMerge, DivisionsAtUnevenSpeedsMergeEveryMoveOnce)
         EXPECT_EQ(moves, run.MergedCount(0, moves, kDivisions)) << moves << " moves";
     }
 }
+
+// The hook sees each block a division ahead merges, once, with its results
+// merged, and none of the blocks the end merges.
+TEST(BlockMerge, TheHookSeesTheBlocksTheDivisionsAheadMergeAndNotTheEnds)
+{
+    const std::int64_t moves = 3 * kBlock + 5;
+    const std::int64_t first = 1000;
+    SeenBlocks seen(first, 3);
+    MergeRun run(3, moves, &seen);
+    run.CutTo(0, kBlock);
+    run.CutTo(1, kBlock);
+    run.CutTo(2, kBlock);
+    EXPECT_EQ(seen.Blocks().size(), 0u) << "the last division to cut block 0";
+    // Division 0 ends block 1 ahead: it takes block 0.
+    run.CutTo(0, 2 * kBlock);
+    run.CutTo(1, 2 * kBlock);
+    run.CutTo(2, 2 * kBlock);
+    // Division 1 ends block 2 ahead: it takes block 1; division 0 then ends
+    // the run's last (short) block with block 2 not complete.
+    run.CutTo(1, 3 * kBlock);
+    run.CutTo(0, moves);
+    // Division 2 completes block 2 last; ahead of division 1 at the last
+    // block's end, it takes block 2.
+    run.CutTo(2, moves);
+    ASSERT_EQ(seen.Blocks().size(), 3u);
+    run.CutTo(1, moves);
+    run.merge->MergeRest(static_cast<std::size_t>(moves));
+    EXPECT_EQ(moves, run.MergedCount(0, moves, 3));
+    const std::vector<std::pair<std::int64_t, std::size_t>> blocks = seen.Blocks();
+    ASSERT_EQ(blocks.size(), 3u) << "the last block is the end's";
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        EXPECT_EQ(blocks[b], std::make_pair(first + std::int64_t(b) * kBlock, std::size_t(kBlock)));
+    EXPECT_TRUE(seen.mergedWhenSeen.load());
+}
+
 } // namespace block_merge_test

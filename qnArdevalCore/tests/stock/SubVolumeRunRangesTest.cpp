@@ -5,6 +5,7 @@
 #include <qnArdevalCore/collision/qnvVolumeComputation.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
+#include <qnArdevalCore/stock/qnvIndexRectangleUnion.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 
 #include <gtest/gtest.h>
@@ -184,6 +185,93 @@ TEST(SubVolumeRunRanges, OneBoxMarksTheSubVolumesOfItsRange)
             }
         }
         EXPECT_GT(marking, 0u);
+    }
+}
+
+// A run whose boxes come partly gathered block by block beforehand (each
+// block's rectangles merged as the divisions merge them, and its boxes'
+// union from the empty box) and partly box by box, joined in order, against
+// every box marked alone: the same marks and the same changed box, to the bit.
+TEST(SubVolumeRunRanges, GatheredBlocksJoinedMarkAsEachBoxAlone)
+{
+    using Rectangle = qnvFieldWorkpiece::SubVolumeRectangle;
+    for (const Field& field : kFields)
+    {
+        auto probe = Stock(field.low, field.high, field.spacing);
+        const qnvHeightField2d& heights = probe->GetHeightField();
+        const std::int32_t edge = probe->GetSubVolumeEdge();
+        const std::vector<float> xs = Coordinates(heights.GetScalingX().origin, heights.GetScalingX().spacing,
+                                                  heights.GetScalingX().count, edge);
+        const std::vector<float> ys = Coordinates(heights.GetScalingY().origin, heights.GetScalingY().spacing,
+                                                  heights.GetScalingY().count, edge);
+        std::mt19937 random(static_cast<unsigned>(xs.size() * 17 + ys.size()));
+        std::uniform_int_distribution<std::size_t> pickX(0, xs.size() - 1), pickY(0, ys.size() - 1);
+        for (int trial = 0; trial < 30; ++trial)
+        {
+            SCOPED_TRACE(testing::Message() << field.spacing << " trial " << trial);
+            std::vector<Box> boxes;
+            const std::size_t count = 1 + random() % 300;
+            while (boxes.size() < count)
+            {
+                // Runs of neighbouring strips, as passes make; now and then
+                // a reversed box, one with a corner not a number, and zeros
+                // of both signs.
+                const float x0 = xs[pickX(random)], x1 = xs[pickX(random)];
+                const float y0 = ys[pickY(random)];
+                const float y1 = ys[std::min(ys.size() - 1, pickY(random) % 3 + ys.size() / 2)];
+                const bool ordered = random() % 8 != 0;
+                const float z = random() % 5 == 0 ? -0.0f : (random() % 5 == 0 ? 0.0f : 0.5f);
+                boxes.emplace_back(
+                    P(ordered ? std::fmin(x0, x1) : x0, ordered ? std::fmin(y0, y1) : y0, z),
+                    P(ordered ? std::fmax(x0, x1) : x1, ordered ? std::fmax(y0, y1) : y1, 1.5f));
+                if (random() % 9 == 0)
+                    boxes.push_back(Box());
+            }
+            auto each = Stock(field.low, field.high, field.spacing),
+                 joined = Stock(field.low, field.high, field.spacing);
+            for (const Box& box : boxes)
+                if (box.IsInitialized())
+                    each->InvalidateSubVolumes(box);
+            const qnvFieldWorkpiece::SubVolumeLayout layout = joined->GetSubVolumeLayout();
+            ASSERT_TRUE(joined->CanJoin(layout));
+            {
+                qnvFieldWorkpiece::SubVolumeMarks marks(*joined);
+                for (std::size_t k = 0; k < boxes.size();)
+                {
+                    const std::size_t block = std::min(boxes.size() - k, std::size_t(1 + random() % 64));
+                    if (random() % 3 == 0)
+                    {
+                        for (std::size_t end = k + block; k < end; ++k)
+                            if (boxes[k].IsInitialized())
+                                marks.AddBox(boxes[k]);
+                        continue;
+                    }
+                    std::vector<Rectangle> rectangles;
+                    const auto keep = [&rectangles](std::int32_t s0, std::int32_t s1, std::int32_t t0,
+                                                    std::int32_t t1) {
+                        rectangles.push_back({s0, s1, t0, t1});
+                    };
+                    qnvIndexRectangleUnion<decltype(keep)> merged(keep);
+                    Box united;
+                    for (std::size_t end = k + block; k < end; ++k)
+                        if (boxes[k].IsInitialized())
+                        {
+                            const Rectangle r = layout.Of(boxes[k]);
+                            merged.Add(r.s0, r.s1, r.t0, r.t1);
+                            united += boxes[k];
+                        }
+                    merged.Finish();
+                    ASSERT_LE(rectangles.size(), block);
+                    marks.AddGathered(rectangles.data(), rectangles.size(), united);
+                }
+            }
+            EXPECT_TRUE(MarksOf(*each) == MarksOf(*joined));
+        }
+        // Gathered under another stock's layout they do not join.
+        auto other = Stock(field.low, field.high, field.spacing * 1.5f);
+        EXPECT_FALSE(probe->CanJoin(other->GetSubVolumeLayout()));
+        EXPECT_FALSE(other->CanJoin(probe->GetSubVolumeLayout()));
+        EXPECT_TRUE(probe->CanJoin(probe->GetSubVolumeLayout()));
     }
 }
 } // namespace sub_volume_run_ranges_test

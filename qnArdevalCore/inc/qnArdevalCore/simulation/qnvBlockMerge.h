@@ -9,7 +9,9 @@
 // division, so they become complete in order. What nobody claimed is
 // merged by MergeRest once every division is done. The merge of a move
 // takes the divisions in order, as a merge after a meeting would; each
-// block is merged once.
+// block is merged once. A hook sees each block the divisions merge, right
+// after its merge, on the division that merged it; the blocks MergeRest
+// merges it does not see.
 #include <qnArdevalCore/simulation/qnvMoveSimulation.h>
 
 #include <algorithm>
@@ -22,6 +24,18 @@
 
 namespace Ardeval
 {
+class qnvMergedBlockHook
+{
+public:
+    // The merged results of moves [firstMove, firstMove + count), in place
+    // until the region ends. Called for different blocks at once.
+    virtual void Merged(std::int64_t firstMove, const qnvMoveSimulation::MoveResult* results,
+                        std::size_t count) = 0;
+
+protected:
+    ~qnvMergedBlockHook() = default;
+};
+
 class qnvBlockMerge
 {
 public:
@@ -32,8 +46,9 @@ public:
     // reserved, so that they do not move while others read them); move
     // first + d is merged into merged[d].
     qnvBlockMerge(std::int64_t first, std::int64_t end,
-                  std::vector<const std::vector<MoveResult>*> perDivision, MoveResult* merged)
-        : m_first(first), m_end(end), m_perDivision(std::move(perDivision)), m_merged(merged),
+                  std::vector<const std::vector<MoveResult>*> perDivision, MoveResult* merged,
+                  qnvMergedBlockHook* hook = nullptr)
+        : m_first(first), m_end(end), m_perDivision(std::move(perDivision)), m_merged(merged), m_hook(hook),
           m_divisions(static_cast<std::int32_t>(m_perDivision.size())),
           m_blocks(static_cast<std::size_t>((end - first + kMergeBlock - 1) / kMergeBlock)),
           m_done(new std::atomic<std::int32_t>[m_blocks])
@@ -77,11 +92,15 @@ private:
                 continue;
             // A hint only: claims are read from the counts.
             m_unclaimed.store(b + 1, std::memory_order_relaxed);
-            Merge(b, (b + 1) * static_cast<std::size_t>(kMergeBlock));
+            const std::size_t from = b * static_cast<std::size_t>(kMergeBlock);
+            const std::size_t upTo = Merge(b, (b + 1) * static_cast<std::size_t>(kMergeBlock));
+            if (m_hook != nullptr)
+                m_hook->Merged(m_first + static_cast<std::int64_t>(from), m_merged + from, upTo - from);
         }
     }
 
-    void Merge(std::size_t block, std::size_t upTo)
+    // The end of the merged moves.
+    std::size_t Merge(std::size_t block, std::size_t upTo)
     {
         upTo = std::min(upTo, static_cast<std::size_t>(m_end - m_first));
         for (std::size_t d = block * static_cast<std::size_t>(kMergeBlock); d < upTo; ++d)
@@ -91,11 +110,13 @@ private:
                 sum.Merge((*m_perDivision[k])[d]);
             m_merged[d] = sum;
         }
+        return upTo;
     }
 
     const std::int64_t m_first, m_end;
     const std::vector<const std::vector<MoveResult>*> m_perDivision;
     MoveResult* const m_merged;
+    qnvMergedBlockHook* const m_hook;
     const std::int32_t m_divisions;
     const std::size_t m_blocks;
     std::unique_ptr<std::atomic<std::int32_t>[]> m_done;

@@ -23,6 +23,7 @@ namespace Ardeval
 {
 class qnvSimulationPlayer;
 class qnvParallelMoveSimulator;
+class qnvMergedBlockHook;
 
 // Progress of a long loop: reports at most every `interval` steps, on the
 // main thread only; the abort flag is visible to every thread.
@@ -63,6 +64,8 @@ struct ReplayHooks
     qnvTurningSpindleState* spindleState = nullptr;
     WirePlaneInterpolation* wirePlane = nullptr;
     DeleteOrKeepChunksFunction deleteOrKeepChunks = nullptr;
+    // Sees the blocks of a parallel region's results merged inside it.
+    qnvMergedBlockHook* merged = nullptr;
 };
 
 // Before a run of moves on `divisions` divisions: the delayed cuts the run

@@ -28,11 +28,14 @@
 #include <qnArdevalCore/rendering/qnvHeightFieldRenderManager.h>
 #include <qnArdevalCore/stock/InterleavedIntersectionStructures.h>
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
+#include <qnArdevalCore/stock/qnvIndexRectangleUnion.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 
 #include <qnArdevalGeom/RangeI.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -164,6 +167,122 @@ public:
     void InvalidateSubVolumes(const Box& box);
     // The same for every box, each run of sub-volumes of a row written once.
     void InvalidateSubVolumes(const std::vector<Box>& boxes);
+
+    // Sub-volumes [s0, s1) x [t0, t1); empty when s0 >= s1 or t0 >= t1.
+    struct SubVolumeRectangle
+    {
+        std::int32_t s0, s1, t0, t1;
+    };
+    // What a box's sub-volume rectangle is read from, copied, so that any
+    // thread may take rectangles while the nails are cut. A box's rectangle
+    // is the one InvalidateSubVolumes(boxes) marks for it.
+    class SubVolumeLayout
+    {
+    public:
+        [[gnu::always_inline]] SubVolumeRectangle Of(const Box& box) const
+        {
+            if (!m_valid)
+                return {0, 0, 0, 0};
+            const double qx0 = (double(box.min.x) - m_ox) / m_dx, qx1 = (double(box.max.x) - m_ox) / m_dx;
+            const double qy0 = (double(box.min.y) - m_oy) / m_dy, qy1 = (double(box.max.y) - m_oy) / m_dy;
+            if (!(InFastRange(qx0) && InFastRange(qx1) && InFastRange(qy0) && InFastRange(qy1)))
+                return Slow(box);
+            const std::int64_t i0 = std::max<std::int64_t>(0, FastFloor(qx0));
+            const std::int64_t i1 = std::min(m_lastX, FastCeil(qx1));
+            const std::int64_t j0 = std::max<std::int64_t>(0, FastFloor(qy0));
+            const std::int64_t j1 = std::min(m_lastY, FastCeil(qy1));
+            if (i0 > i1 || j0 > j1)
+                return {0, 0, 0, 0};
+            return {First(i0), End(i1, m_lastSx), First(j0), End(j1, m_lastSy)};
+        }
+        bool operator==(const SubVolumeLayout& o) const
+        {
+            return m_stock == o.m_stock && m_valid == o.m_valid && m_edge == o.m_edge && m_ox == o.m_ox &&
+                   m_dx == o.m_dx && m_oy == o.m_oy && m_dy == o.m_dy && m_lastX == o.m_lastX &&
+                   m_lastY == o.m_lastY && m_lastSx == o.m_lastSx && m_lastSy == o.m_lastSy;
+        }
+
+    private:
+        friend class qnvFieldWorkpiece;
+        // floor(q) and ceil(q) as GetSubVolumeRange's FloorIndex and CeilIndex
+        // give them, for a quotient strictly inside the int32 range (NaN is
+        // not): the truncation is exact there, so one step fixes the rounding.
+        [[gnu::always_inline]] static bool InFastRange(double q)
+        {
+            return q > double(INT32_MIN) && q < double(INT32_MAX);
+        }
+        [[gnu::always_inline]] static std::int64_t FastFloor(double q)
+        {
+            const std::int64_t t = static_cast<std::int64_t>(q);
+            return t - (q < double(t) ? 1 : 0);
+        }
+        [[gnu::always_inline]] static std::int64_t FastCeil(double q)
+        {
+            const std::int64_t t = static_cast<std::int64_t>(q);
+            return t + (q > double(t) ? 1 : 0);
+        }
+        [[gnu::always_inline]] std::int32_t First(std::int64_t n) const
+        {
+            return static_cast<std::int32_t>(
+                std::max<std::int64_t>(0, n / m_edge - (n > 0 && n % m_edge == 0 ? 1 : 0)));
+        }
+        [[gnu::always_inline]] std::int32_t End(std::int64_t n, std::int64_t last) const
+        {
+            return static_cast<std::int32_t>(std::min(last, n / m_edge) + 1);
+        }
+        // A quotient beyond the fast range: GetSubVolumeRange itself.
+        SubVolumeRectangle Slow(const Box& box) const;
+
+        const qnvFieldWorkpiece* m_stock = nullptr;
+        bool m_valid = false;
+        std::int64_t m_edge = 1;
+        double m_ox = 0.0, m_dx = 1.0, m_oy = 0.0, m_dy = 1.0;
+        std::int64_t m_lastX = 0, m_lastY = 0, m_lastSx = 0, m_lastSy = 0;
+    };
+    SubVolumeLayout GetSubVolumeLayout() const;
+
+    // InvalidateSubVolumes(boxes) of a run's boxes in their order, where a
+    // part of the boxes may come gathered before, under a layout equal to
+    // the stock's (CanJoin): their rectangles and the union of the boxes
+    // from the empty box. The marks are made at the end, also while an
+    // exception passes.
+    class SubVolumeMarks
+    {
+    public:
+        explicit SubVolumeMarks(qnvFieldWorkpiece& stock);
+        ~SubVolumeMarks();
+        SubVolumeMarks(const SubVolumeMarks&) = delete;
+        SubVolumeMarks& operator=(const SubVolumeMarks&) = delete;
+
+        void AddGathered(const SubVolumeRectangle* rectangles, std::size_t count, const Box& boxes)
+        {
+            for (std::size_t k = 0; k < count; ++k)
+                m_union.Add(rectangles[k].s0, rectangles[k].s1, rectangles[k].t0, rectangles[k].t1);
+            m_changed += boxes;
+        }
+        [[gnu::always_inline]] void AddBox(const Box& box)
+        {
+            const SubVolumeRectangle r = m_layout.Of(box);
+            m_union.Add(r.s0, r.s1, r.t0, r.t1);
+            m_changed += box;
+        }
+
+    private:
+        struct Cells
+        {
+            std::vector<qnvStockSubVolume>* list;
+            std::int32_t countX;
+            void operator()(std::int32_t s0, std::int32_t s1, std::int32_t t0, std::int32_t t1) const;
+        };
+        qnvFieldWorkpiece& m_stock;
+        const SubVolumeLayout m_layout;
+        qnvIndexRectangleUnion<Cells> m_union;
+        Box m_changed;
+    };
+    // Whether boxes gathered under the layout join into a run's marks: the
+    // layout is the stock's, and the changed box of the volume tiles is one
+    // that a union from the empty box leaves as a union box by box would.
+    bool CanJoin(const SubVolumeLayout& layout) const;
     void MarkAllSubVolumesChanged();
     // Marks a world box changed: its sub-volumes and volume tiles, the nail
     // groups of every intersection structure it covers, and the changed region.
