@@ -3,6 +3,7 @@
 #include "SolidIntersection/FaceScanning/qnvPolygonIntersector.h"
 #include "SolidIntersection/Intersectors/qnvSIIntermediateFieldPool.h"
 
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
@@ -55,5 +56,11 @@ qnvFieldIntersectionStructure::qnvFieldIntersectionStructure(qnvFieldWorkpiece& 
                                                        interleaving),
                    &workpiece.GetHeightField(), workpiece.GetHeightField().GetBaseHeight())
 {
+}
+
+bool qnvFieldIntersectionStructure::ClearsAtNextUse() const
+{
+    const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    return !settings->m_DebugIntersectors.value && !settings->m_PrintSolidNailCuts.value;
 }
 } // namespace Ardeval

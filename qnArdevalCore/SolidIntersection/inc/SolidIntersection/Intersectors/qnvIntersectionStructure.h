@@ -115,6 +115,9 @@ public:
     }
     void CopyIntersectorCacheFrom(const qnvFieldIntersectionStructure&) {}
     void ClearIntersectorCache() {}
+    // Once finished, a clear only frees the intersectors: it may wait for the
+    // division's next use, unless their destruction logs.
+    bool ClearsAtNextUse() const;
     // Nail grouping of the structures a pass uses (a switch marks every group).
     void SetGroupsEnabled(bool on) { m_nailGroups.SetActive(on); }
 
