@@ -1,8 +1,8 @@
 // The cut operations through the facade: the refusals, the swept-box skip,
 // the single and buffered roads, the reports of a buffered run and the nails
 // a flat end mill leaves, against a per-nail model of the swept flute.
-#include "engine/EngineCutTestSupport.h"
 #include "RecordingTestSupport.h"
+#include "engine/EngineCutTestSupport.h"
 #include "recording/NcLogTestSupport.h"
 #include "simulation/ThreeAxisRoadSetup.h"
 
@@ -24,8 +24,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -810,6 +810,7 @@ enum class Split
     OneRun,
     TwoRunsNoEnd,
     TwoRunsEnded,
+    TwoRunsStopped,
     RunThenSingleCuts,
     RunEndedThenSingleCuts,
 };
@@ -844,13 +845,14 @@ TEST_F(EngineCut, RunsSplitAnyWayLeaveTheNailsOfOneRun)
         engine->SimulateBufferedCuts(reports);
         EXPECT_EQ(reports.size(), moves.size());
     };
-    const auto nails = [&](const std::vector<std::pair<Frame, Frame>>& second, Split split, int threads,
-                           bool ball)
+    const auto nails =
+        [&](const std::vector<std::pair<Frame, Frame>>& second, Split split, int threads, bool ball)
     {
         MakeEngine("ParallelSolidThreadCount=" + std::to_string(threads) + "\n");
         if (ball)
             engine->SetTool(
-                enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(kRadius, 30.0))), 1);
+                enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(kRadius, 30.0))),
+                1);
         std::vector<std::pair<Frame, Frame>> all = first;
         all.insert(all.end(), second.begin(), second.end());
         switch (split)
@@ -860,9 +862,12 @@ TEST_F(EngineCut, RunsSplitAnyWayLeaveTheNailsOfOneRun)
             break;
         case Split::TwoRunsNoEnd:
         case Split::TwoRunsEnded:
+        case Split::TwoRunsStopped:
             run(first);
             if (split == Split::TwoRunsEnded)
                 engine->OnSimulationEnded();
+            else if (split == Split::TwoRunsStopped)
+                engine->OnSimulationStopped();
             run(second);
             break;
         case Split::RunThenSingleCuts:
@@ -878,50 +883,54 @@ TEST_F(EngineCut, RunsSplitAnyWayLeaveTheNailsOfOneRun)
         EXPECT_EQ(MoveCount(), static_cast<std::int32_t>(all.size()));
         return stock->GetHeightField().GetElements();
     };
-    const char* names[] = {"one run", "two runs", "two runs ended", "run, then single cuts",
+    const char* names[] = {"one run",
+                           "two runs",
+                           "two runs ended",
+                           "two runs stopped",
+                           "run, then single cuts",
                            "run ended, then single cuts"};
-    for (const bool ball : {false, true})
-    for (const int threads : {1, 4})
-        for (const bool chained : {false, true})
+    for (int variant = 0; variant < 2 * 2 * 2; ++variant)
+    {
+        const bool ball = (variant & 4) != 0, chained = (variant & 1) != 0;
+        const int threads = (variant & 2) != 0 ? 4 : 1;
+        const std::vector<std::pair<Frame, Frame>>& second = chained ? joined : apart;
+        const std::vector<Ardeval::qnvSurfaceElement> expected = nails(second, Split::OneRun, threads, ball);
+        // The cut reaches nails of every division and leaves stamps of both halves.
+        std::set<std::int32_t> moves;
+        for (const Ardeval::qnvSurfaceElement& e : expected)
+            moves.insert(e.vertexData.GetMoveIndex());
+        EXPECT_TRUE(moves.count(0) == 1 && moves.count(static_cast<std::int32_t>(first.size())) == 1);
+        for (const Split split : {Split::TwoRunsNoEnd, Split::TwoRunsEnded, Split::TwoRunsStopped,
+                                  Split::RunThenSingleCuts, Split::RunEndedThenSingleCuts})
         {
-            const std::vector<std::pair<Frame, Frame>>& second = chained ? joined : apart;
-            const std::vector<Ardeval::qnvSurfaceElement> expected = nails(second, Split::OneRun, threads, ball);
-            // The cut reaches nails of every division and leaves stamps of both halves.
-            std::set<std::int32_t> moves;
-            for (const Ardeval::qnvSurfaceElement& e : expected)
-                moves.insert(e.vertexData.GetMoveIndex());
-            EXPECT_TRUE(moves.count(0) == 1 && moves.count(static_cast<std::int32_t>(first.size())) == 1);
-            for (const Split split : {Split::TwoRunsNoEnd, Split::TwoRunsEnded, Split::RunThenSingleCuts,
-                                      Split::RunEndedThenSingleCuts})
+            SCOPED_TRACE(std::string(names[static_cast<int>(split)]) + (chained ? ", chained" : ", apart") +
+                         ", threads " + std::to_string(threads) + (ball ? ", ball" : ", flat"));
+            const std::vector<Ardeval::qnvSurfaceElement> got = nails(second, split, threads, ball);
+            ASSERT_EQ(got.size(), expected.size());
+            std::size_t differing = 0;
+            for (std::size_t k = 0; k < got.size(); ++k)
+                if (std::memcmp(&got[k].height, &expected[k].height, sizeof(float)) != 0 ||
+                    got[k].vertexData.stamp != expected[k].vertexData.stamp ||
+                    std::memcmp(got[k].vertexData.normal, expected[k].vertexData.normal,
+                                sizeof got[k].vertexData.normal) != 0)
+                    ++differing;
+            // The ball's joint is cut once where its chain goes on: the
+            // divisions keep the chain pending from one run to the next,
+            // the single structure from a run to single cuts. A chain
+            // finished at the end of the run is cut otherwise, so a
+            // division may not finish its chain when its run ends.
+            const bool kept = (split == Split::TwoRunsNoEnd && threads > 1) ||
+                              (split == Split::RunThenSingleCuts && threads == 1);
+            if (!chained || !ball || kept)
             {
-                SCOPED_TRACE(std::string(names[static_cast<int>(split)]) + (chained ? ", chained" : ", apart") +
-                             ", threads " + std::to_string(threads) + (ball ? ", ball" : ", flat"));
-                const std::vector<Ardeval::qnvSurfaceElement> got = nails(second, split, threads, ball);
-                ASSERT_EQ(got.size(), expected.size());
-                std::size_t differing = 0;
-                for (std::size_t k = 0; k < got.size(); ++k)
-                    if (std::memcmp(&got[k].height, &expected[k].height, sizeof(float)) != 0 ||
-                        got[k].vertexData.stamp != expected[k].vertexData.stamp ||
-                        std::memcmp(got[k].vertexData.normal, expected[k].vertexData.normal,
-                                    sizeof got[k].vertexData.normal) != 0)
-                        ++differing;
-                // The ball's joint is cut once where its chain goes on: the
-                // divisions keep the chain pending from one run to the next,
-                // the single structure from a run to single cuts. A chain
-                // finished at the end of the run is cut otherwise, so a
-                // division may not finish its chain when its run ends.
-                const bool kept = (split == Split::TwoRunsNoEnd && threads > 1) ||
-                                  (split == Split::RunThenSingleCuts && threads == 1);
-                if (!chained || !ball || kept)
-                {
-                    EXPECT_EQ(differing, 0u);
-                }
-                else if (split == Split::TwoRunsEnded && threads > 1)
-                {
-                    EXPECT_GT(differing, 0u);
-                }
+                EXPECT_EQ(differing, 0u);
+            }
+            else if (split == Split::TwoRunsEnded && threads > 1)
+            {
+                EXPECT_GT(differing, 0u);
             }
         }
+    }
 }
 
 TEST_F(EngineCut, MovesInTheAdditiveWorkspaceAreNotSkipped)

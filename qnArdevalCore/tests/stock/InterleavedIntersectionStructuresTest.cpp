@@ -21,8 +21,8 @@ public:
 };
 } // namespace interleaved_intersection_structures_test
 
-template class Ardeval::InterleavedIntersectionStructures<interleaved_intersection_structures_test::ClearedAtNextUse,
-                                                          stocktest::RecordingOwner>;
+template class Ardeval::InterleavedIntersectionStructures<
+    interleaved_intersection_structures_test::ClearedAtNextUse, stocktest::RecordingOwner>;
 
 namespace interleaved_intersection_structures_test
 {
