@@ -25,6 +25,8 @@
 // batch, and not the thread ending the run. Finishes pass over such a
 // division (it holds nothing); Clear, Reset, Resize and destruction treat
 // it as before.
+// A kind with static PrefetchFinishes(const S* const*, std::size_t) has it
+// called with the divisions a flush is about to finish in turn on one thread.
 // Member definitions are in InterleavedIntersectionStructuresImpl.h and are
 // instantiated once per kind, beside the kind's owner.
 #include <qnArdevalCore/stock/FieldInterleaving.h>
@@ -61,6 +63,14 @@ template <typename S, typename = void> struct HasClearsAtNextUse : std::false_ty
 };
 template <typename S>
 struct HasClearsAtNextUse<S, std::void_t<decltype(std::declval<const S&>().ClearsAtNextUse())>>
+    : std::true_type
+{
+};
+template <typename S, typename = void> struct HasPrefetchFinishes : std::false_type
+{
+};
+template <typename S>
+struct HasPrefetchFinishes<S, std::void_t<decltype(S::PrefetchFinishes(std::declval<const S* const*>(), 0u))>>
     : std::true_type
 {
 };

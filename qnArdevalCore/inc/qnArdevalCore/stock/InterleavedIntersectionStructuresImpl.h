@@ -198,8 +198,25 @@ bool InterleavedIntersectionStructures<S, O>::FinishEvery(bool inTurn, std::int6
                 .count();
     };
     if (inTurn)
+    {
+        // The divisions' last lines sit in their threads' caches: ask for
+        // all of them before waiting on the first.
+        if constexpr (detail::HasPrefetchFinishes<S>::value)
+        {
+            constexpr int kMost = 64;
+            const S* handedOut[kMost] = {};
+            std::size_t count = 0;
+            for (int k = 0; k < n && k < kMost; ++k)
+            {
+                const std::size_t own = static_cast<std::size_t>(k);
+                if (m_divisions[own] && m_handedOut[own] == kHandedOut)
+                    handedOut[count++] = m_divisions[own].get();
+            }
+            S::PrefetchFinishes(handedOut, count);
+        }
         for (int k = 0; k < n; ++k)
             finish(k);
+    }
     else
     {
 #pragma omp parallel for num_threads(n) schedule(static, 1)

@@ -108,6 +108,8 @@ public:
     qnvFieldIntersectionStructure(qnvFieldWorkpiece& workpiece, const FieldInterleaving& interleaving);
 
     bool Finish() { return m_solidMap.FinishAll(); }
+    // Before one thread finishes the structures in turn.
+    static void PrefetchFinishes(const qnvFieldIntersectionStructure* const* structures, std::size_t count);
     void Clear()
     {
         m_traceJoints.Clear();
