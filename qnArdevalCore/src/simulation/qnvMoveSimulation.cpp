@@ -1191,15 +1191,22 @@ MoveResult PerformAllDelayedCuts(MoveSimulationRecords& records, qnvWorkpiece& s
                                  const qnvMoveIntersection::Roads& roads)
 {
     MoveResult all;
+    // The stock's kind is looked up once, not once per records.
+    const PostProcessingTarget target(stock);
     const auto perform = [&](InterleavingRecords& r)
     {
-        const DelayedCutResults cuts = ExecuteAllDelayedCuts(r.delayedCuts, settings, roads);
+        // Records with nothing delayed give an empty result, whose
+        // post-processing marks nothing; it is still merged as it was.
+        const bool pending = HasPendingDelayedCuts(r.delayedCuts);
+        const DelayedCutResults cuts =
+            pending ? ExecuteAllDelayedCuts(r.delayedCuts, settings, roads) : DelayedCutResults();
         MoveResult one;
         for (int k = 0; k < 4; ++k)
             one.AddElementResult(k + 1, cuts.typeFlags[k], cadcam::qn3dBoundingBox<float>(),
                                  cadcam::qn2dBoundingBox<float>());
         one.AddElementResult(0, 0u, cuts.united.changedBox, cuts.united.profileBox);
-        NonParallelPostProcessing(one, stock, false);
+        if (pending)
+            NonParallelPostProcessing(one, target, false);
         all.Merge(one);
     };
     for (InterleavingRecords& r : records.Divisions())

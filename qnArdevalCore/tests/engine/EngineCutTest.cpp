@@ -1,9 +1,10 @@
 // The cut operations through the facade: the refusals, the swept-box skip,
 // the single and buffered roads, the reports of a buffered run and the nails
 // a flat end mill leaves, against a per-nail model of the swept flute.
-#include "engine/EngineCutTestSupport.h"
 #include "RecordingTestSupport.h"
+#include "engine/EngineCutTestSupport.h"
 #include "recording/NcLogTestSupport.h"
+#include "simulation/ThreeAxisRoadSetup.h"
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -907,6 +909,135 @@ TEST_F(EngineCut, EndOfARunFlushesTheStockAndKeepsTheParallelSimulator)
         const std::vector<std::string> traces = recordingtest::ReplayTraces(log.Path());
         ASSERT_EQ(2u, traces.size());
         EXPECT_EQ("2: OnSimulationStopped()", traces[1]);
+    }
+}
+
+// How a run's moves are split into runs, and what comes between them.
+enum class Split
+{
+    OneRun,
+    TwoRunsNoEnd,
+    TwoRunsEnded,
+    TwoRunsStopped,
+    RunThenSingleCuts,
+    RunEndedThenSingleCuts,
+};
+
+TEST_F(EngineCut, RunsSplitAnyWayLeaveTheNailsOfOneRun)
+{
+    // A zig-zag whose halves meet at a retract (the second starts elsewhere)
+    // or end to end (the second goes on from the first's end, a chain the
+    // divisions keep pending across the runs).
+    std::vector<std::pair<Frame, Frame>> first, joined, apart;
+    for (int k = 0; k < 6; ++k)
+    {
+        const float y = 3.0f + 2.0f * static_cast<float>(k), z = 8.5f - 0.25f * static_cast<float>(k & 1);
+        const float a = (k & 1) ? 17.0f : 3.0f, b = (k & 1) ? 3.0f : 17.0f;
+        first.emplace_back(At(a, y, z), At(b, y, z));
+        if (k < 5)
+            first.emplace_back(At(b, y, z), At(b, y + 2.0f, z));
+    }
+    const Frame end = first.back().second;
+    const float level = end.position.z;
+    joined.emplace_back(end, At(end.position.x, 19, level));
+    joined.emplace_back(At(end.position.x, 19, level), At(10, 19, level));
+    joined.emplace_back(At(10, 19, level), At(10, 2, 7.5f));
+    joined.emplace_back(At(10, 2, 7.5f), At(16, 9, 8.0f));
+    apart.emplace_back(At(14, 18, 7.75f), At(14, 2, 7.75f));
+    apart.emplace_back(At(14, 2, 7.75f), At(4, 12, 8.0f));
+    const auto run = [&](const std::vector<std::pair<Frame, Frame>>& moves)
+    {
+        for (const auto& m : moves)
+            engine->BufferedCut(m.first, m.second);
+        std::vector<qnvMoveReport> reports;
+        engine->SimulateBufferedCuts(reports);
+        EXPECT_EQ(reports.size(), moves.size());
+    };
+    const auto nails =
+        [&](const std::vector<std::pair<Frame, Frame>>& second, Split split, int threads, bool ball)
+    {
+        MakeEngine("ParallelSolidThreadCount=" + std::to_string(threads) + "\n");
+        if (ball)
+            engine->SetTool(
+                enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(kRadius, 30.0))),
+                1);
+        std::vector<std::pair<Frame, Frame>> all = first;
+        all.insert(all.end(), second.begin(), second.end());
+        switch (split)
+        {
+        case Split::OneRun:
+            run(all);
+            break;
+        case Split::TwoRunsNoEnd:
+        case Split::TwoRunsEnded:
+        case Split::TwoRunsStopped:
+            run(first);
+            if (split == Split::TwoRunsEnded)
+                engine->OnSimulationEnded();
+            else if (split == Split::TwoRunsStopped)
+                engine->OnSimulationStopped();
+            run(second);
+            break;
+        case Split::RunThenSingleCuts:
+        case Split::RunEndedThenSingleCuts:
+            run(first);
+            if (split == Split::RunEndedThenSingleCuts)
+                engine->OnSimulationEnded();
+            for (const auto& m : second)
+                engine->Cut(m.first, m.second);
+            break;
+        }
+        engine->OnSimulationEnded();
+        EXPECT_EQ(MoveCount(), static_cast<std::int32_t>(all.size()));
+        return stock->GetHeightField().GetElements();
+    };
+    const char* names[] = {"one run",
+                           "two runs",
+                           "two runs ended",
+                           "two runs stopped",
+                           "run, then single cuts",
+                           "run ended, then single cuts"};
+    for (int variant = 0; variant < 2 * 2 * 2; ++variant)
+    {
+        const bool ball = (variant & 4) != 0, chained = (variant & 1) != 0;
+        const int threads = (variant & 2) != 0 ? 4 : 1;
+        const std::vector<std::pair<Frame, Frame>>& second = chained ? joined : apart;
+        const std::vector<Ardeval::qnvSurfaceElement> expected = nails(second, Split::OneRun, threads, ball);
+        // The cut reaches nails of every division and leaves stamps of both halves.
+        std::set<std::int32_t> moves;
+        for (const Ardeval::qnvSurfaceElement& e : expected)
+            moves.insert(e.vertexData.GetMoveIndex());
+        EXPECT_TRUE(moves.count(0) == 1 && moves.count(static_cast<std::int32_t>(first.size())) == 1);
+        for (const Split split : {Split::TwoRunsNoEnd, Split::TwoRunsEnded, Split::TwoRunsStopped,
+                                  Split::RunThenSingleCuts, Split::RunEndedThenSingleCuts})
+        {
+            SCOPED_TRACE(std::string(names[static_cast<int>(split)]) + (chained ? ", chained" : ", apart") +
+                         ", threads " + std::to_string(threads) + (ball ? ", ball" : ", flat"));
+            const std::vector<Ardeval::qnvSurfaceElement> got = nails(second, split, threads, ball);
+            ASSERT_EQ(got.size(), expected.size());
+            std::size_t differing = 0;
+            for (std::size_t k = 0; k < got.size(); ++k)
+                if (std::memcmp(&got[k].height, &expected[k].height, sizeof(float)) != 0 ||
+                    got[k].vertexData.stamp != expected[k].vertexData.stamp ||
+                    std::memcmp(got[k].vertexData.normal, expected[k].vertexData.normal,
+                                sizeof got[k].vertexData.normal) != 0)
+                    ++differing;
+            // The ball's joint is cut once where its chain goes on: the
+            // divisions keep the chain pending from one run to the next,
+            // the single structure from a run to single cuts. A chain
+            // finished at the end of the run is cut otherwise, so a
+            // division may not finish its chain when its run ends.
+            const bool kept = (split == Split::TwoRunsNoEnd && threads > 1) ||
+                              (split == Split::RunThenSingleCuts && threads == 1);
+            if (!chained || !ball || kept)
+            {
+                EXPECT_EQ(differing, 0u);
+            }
+            else if (split == Split::TwoRunsEnded && threads > 1)
+            {
+                EXPECT_GT(differing, 0u);
+            }
+        }
     }
 }
 

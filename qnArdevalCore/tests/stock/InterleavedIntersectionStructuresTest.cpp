@@ -11,6 +11,21 @@ template class Ardeval::InterleavedIntersectionStructures<stocktest::RecordingIn
 
 namespace interleaved_intersection_structures_test
 {
+// A kind whose finished structures may be cleared at their next use.
+class ClearedAtNextUse : public stocktest::RecordingIntersectionStructure
+{
+public:
+    using RecordingIntersectionStructure::RecordingIntersectionStructure;
+    bool ClearsAtNextUse() const { return later; }
+    bool later = true;
+};
+} // namespace interleaved_intersection_structures_test
+
+template class Ardeval::InterleavedIntersectionStructures<
+    interleaved_intersection_structures_test::ClearedAtNextUse, stocktest::RecordingOwner>;
+
+namespace interleaved_intersection_structures_test
+{
 using Ardeval::FieldInterleaving;
 using geometry_test::ExpectRootMessage;
 using stocktest::RecordingIntersectionStructure;
@@ -135,5 +150,48 @@ TEST_F(InterleavedIntersectionStructuresTest, ActiveCountHandsTheCacheToTheStruc
     TakeLog();
     structures.SetActiveCount(1, false);
     EXPECT_EQ(Lines(), TakeLog()) << "no divisions: nothing to take over";
+}
+
+TEST_F(InterleavedIntersectionStructuresTest, FinishedDivisionsAreClearedByTheirNextUse)
+{
+    using Later = Ardeval::InterleavedIntersectionStructures<ClearedAtNextUse, RecordingOwner>;
+    Later later(&owner);
+    later.Recreate();
+    later.Resize(3);
+    for (int k = 0; k < 3; ++k)
+        later.Get(FieldInterleaving(3, k));
+    TakeLog();
+    // Division 1 is handed out again after the finish: it may hold cuts.
+    later.FinishAll();
+    later.Get(FieldInterleaving(3, 1));
+    EXPECT_EQ(Lines({"finish 3/0", "finish 3/1", "finish 3/2", "finish 1/0"}), TakeLog());
+    later.ClearAll();
+    EXPECT_EQ(Lines({"clear 1/0", "clear 3/1"}), TakeLog());
+    // The owed clears hold nothing to finish; division 1 is finished.
+    EXPECT_FALSE(later.FinishDivisionsInParallel());
+    later.Finish(FieldInterleaving(3, 0));
+    EXPECT_EQ(Lines({"finish 3/1"}), TakeLog());
+    // Each owed clear comes with the division's next hand-out, once.
+    later.Get(FieldInterleaving(3, 2));
+    later.Get(FieldInterleaving(3, 2));
+    EXPECT_EQ(Lines({"clear 3/2"}), TakeLog());
+    later.GetByIndex(0);
+    EXPECT_EQ(Lines({"clear 3/0"}), TakeLog());
+    later.FinishAll();
+    EXPECT_EQ(Lines({"finish 3/0", "finish 3/1", "finish 3/2", "finish 1/0"}), TakeLog());
+
+    // A clear still owed goes with the structures; one the kind refuses is made at once.
+    later.ClearAll();
+    TakeLog();
+    later.Resize(2);
+    EXPECT_EQ(Lines({"delete 3/0", "delete 3/1", "delete 3/2", "create 2/0", "create 2/1"}), TakeLog());
+    later.Get(FieldInterleaving(2, 0)).later = false;
+    later.FinishAll();
+    TakeLog();
+    later.ClearAll();
+    EXPECT_EQ(Lines({"clear 1/0", "clear 2/0"}), TakeLog());
+    later.Get(FieldInterleaving(2, 0));
+    later.Get(FieldInterleaving(2, 1));
+    EXPECT_EQ(Lines({"clear 2/1"}), TakeLog());
 }
 } // namespace interleaved_intersection_structures_test

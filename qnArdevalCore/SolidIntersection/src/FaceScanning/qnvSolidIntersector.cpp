@@ -407,6 +407,45 @@ void qnvSolidIntersector::Flush(bool chainingOff)
     SetCurrentStamp();
 }
 
+bool qnvSolidIntersector::GetFinishNails(std::int64_t& x0, std::int64_t& x1, std::int64_t& y0,
+                                         std::int64_t& y1) const
+{
+    if (!m_pending || m_skipped)
+        return false;
+    // Scanner 0: rows are the field's X indices, columns the division's Y rows.
+    const FieldScanner& sc = m_scanners[0];
+    const float x = m_swapped ? m_moveLine.end.y : m_moveLine.end.x;
+    const float y = m_swapped ? m_moveLine.end.x : m_moveLine.end.y;
+    const float reach = m_radius + std::max(sc.rowSpacing, sc.columnSpacing);
+    const auto index = [](float v)
+    { return v > -1e9f && v < 1e9f ? static_cast<std::int64_t>(std::floor(v)) : std::int64_t(0); };
+    x0 = std::max<std::int64_t>(0, index((x - reach - sc.rowOrigin) * sc.rowInverseSpacing));
+    x1 =
+        std::min<std::int64_t>(sc.rowCount - 1, index((x + reach - sc.rowOrigin) * sc.rowInverseSpacing) + 1);
+    y0 = std::max<std::int64_t>(0, index((y - reach - sc.columnOrigin) * sc.columnInverseSpacing));
+    y1 = index((y + reach - sc.columnOrigin) * sc.columnInverseSpacing) + 1;
+    return x0 <= x1 && y0 <= y1 && sc.columnStep > 0 && sc.elements != nullptr;
+}
+
+void qnvSolidIntersector::PrefetchFinish() const
+{
+    std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (!GetFinishNails(x0, x1, y0, y1))
+        return;
+    const FieldScanner& sc = m_scanners[0];
+    const std::int64_t step = sc.columnStep, offset = sc.columnOffset;
+    const std::int64_t k0 = y0 > offset ? (y0 - offset + step - 1) / step : 0;
+    const std::int64_t k1 =
+        std::min<std::int64_t>(sc.columnCount - 1, y1 >= offset ? (y1 - offset) / step : -1);
+    for (std::int64_t k = k0; k <= k1; ++k)
+    {
+        const qnvSurfaceElement* row = sc.elements + (step * k + offset) * sc.elementStride;
+        const char* end = reinterpret_cast<const char*>(row + x1 + 1);
+        for (const char* line = reinterpret_cast<const char*>(row + x0); line < end; line += 64)
+            __builtin_prefetch(line, 1, 3);
+    }
+}
+
 bool qnvSolidIntersector::Finish(bool& nailsChanged)
 {
     ++m_flushCount;

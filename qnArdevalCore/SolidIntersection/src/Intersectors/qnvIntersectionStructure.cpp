@@ -3,6 +3,9 @@
 #include "SolidIntersection/FaceScanning/qnvPolygonIntersector.h"
 #include "SolidIntersection/Intersectors/qnvSIIntermediateFieldPool.h"
 
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+
+#include <algorithm>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
@@ -55,5 +58,27 @@ qnvFieldIntersectionStructure::qnvFieldIntersectionStructure(qnvFieldWorkpiece& 
                                                        interleaving),
                    &workpiece.GetHeightField(), workpiece.GetHeightField().GetBaseHeight())
 {
+}
+
+bool qnvFieldIntersectionStructure::ClearsAtNextUse() const
+{
+    const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    return !settings->m_DebugIntersectors.value && !settings->m_PrintSolidNailCuts.value;
+}
+
+void qnvFieldIntersectionStructure::PrefetchFinishes(const qnvFieldIntersectionStructure* const* structures,
+                                                     std::size_t count)
+{
+    constexpr std::size_t kMost = 64;
+    count = std::min(count, kMost);
+    const qnvSolidIntersectorMap* maps[kMost] = {};
+    for (std::size_t k = 0; k < count; ++k)
+        if (structures[k] != nullptr)
+        {
+            maps[k] = &structures[k]->m_solidMap;
+            __builtin_prefetch(maps[k], 0, 3);
+            __builtin_prefetch(reinterpret_cast<const char*>(maps[k]) + 64, 0, 3);
+        }
+    qnvSolidIntersectorMap::PrefetchFinishes(maps, count);
 }
 } // namespace Ardeval

@@ -11,6 +11,7 @@
 
 #include <misc/qnNullPointer.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <typeinfo>
@@ -187,6 +188,70 @@ qnvSolidIntersectorMap::Pointer qnvSolidIntersectorMap::Enter(const ToolElementU
     m_entries.emplace(qnvSolidIntersectorMapKey{id, created->GetOptions()}, created);
     options = created->GetOptions();
     return created;
+}
+
+namespace
+{
+void PrefetchLines(const void* object, std::size_t size)
+{
+    const char* p = static_cast<const char*>(object);
+    for (std::size_t b = 0; b < size; b += 64)
+        __builtin_prefetch(p + b, 1, 3);
+}
+
+const qnvSolidIntersector* PlainIntersector(const qnvSolidIntersectorInterface* member)
+{
+    if (member == nullptr)
+        return nullptr;
+    const std::type_info& kind = typeid(*member);
+    return kind == typeid(qnvSolidBallIntersector) || kind == typeid(qnvSolidCylinderIntersector) ||
+                   kind == typeid(qnvSolidTorusIntersector)
+               ? static_cast<const qnvSolidIntersector*>(member)
+               : nullptr;
+}
+} // namespace
+
+void qnvSolidIntersectorMap::PrefetchFinishes(const qnvSolidIntersectorMap* const* maps, std::size_t count)
+{
+    constexpr std::size_t kMost = 64;
+    constexpr std::size_t kObject = 2048;
+    count = std::min(count, kMost);
+    const qnvSolidIntersectorInterface* found[kMost] = {};
+    for (std::size_t k = 0; k < count; ++k)
+        if (maps[k] != nullptr && !maps[k]->m_entries.empty())
+            __builtin_prefetch(&*maps[k]->m_entries.begin(), 0, 3);
+    for (std::size_t k = 0; k < count; ++k)
+        if (maps[k] != nullptr && !maps[k]->m_entries.empty())
+        {
+            found[k] = maps[k]->m_entries.begin()->second.Get();
+            if (found[k] != nullptr)
+                PrefetchLines(found[k], sizeof(qnvSolidIntersectorCollection));
+        }
+    const qnvSolidIntersectorCollection* collections[kMost] = {};
+    for (std::size_t k = 0; k < count; ++k)
+        if (found[k] != nullptr && typeid(*found[k]) == typeid(qnvSolidIntersectorCollection))
+        {
+            collections[k] = static_cast<const qnvSolidIntersectorCollection*>(found[k]);
+            __builtin_prefetch(collections[k]->GetMemberStore(), 0, 3);
+        }
+        else if (found[k] != nullptr)
+            PrefetchLines(found[k], kObject);
+    for (std::size_t k = 0; k < count; ++k)
+        if (collections[k] != nullptr)
+            for (std::size_t m = 0; m < collections[k]->GetCount(); ++m)
+                if (const qnvSolidIntersectorInterface* member = collections[k]->GetMember(m))
+                    PrefetchLines(member, kObject);
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        if (collections[k] != nullptr)
+        {
+            for (std::size_t m = 0; m < collections[k]->GetCount(); ++m)
+                if (const qnvSolidIntersector* member = PlainIntersector(collections[k]->GetMember(m)))
+                    member->PrefetchFinish();
+        }
+        else if (const qnvSolidIntersector* one = PlainIntersector(found[k]))
+            one->PrefetchFinish();
+    }
 }
 
 bool qnvSolidIntersectorMap::FinishAll()

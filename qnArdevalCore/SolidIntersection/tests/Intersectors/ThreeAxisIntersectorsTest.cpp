@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -296,6 +297,55 @@ TEST(ThreeAxisIntersectors, ThreeThreadsGiveTheFieldOfOne)
         EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])));
         EXPECT_FALSE(Lowered(*parallel).empty());
     }
+}
+
+TEST(ThreeAxisIntersectors, AFinishWritesOnlyTheNailsItNamesBeforehand)
+{
+    // Every prefix of every sequence, cut buffered by one of three divisions:
+    // the nails the finish then changes, found by comparing the field before
+    // and after it, lie in the division's rows of the named window.
+    int finishesThatCut = 0;
+    for (ToolShape shape : kShapes)
+        for (const MoveSequence& sequence : sioracle::ThreeAxisMoveTable())
+            for (std::size_t length = 1; length <= sequence.moves.size(); ++length)
+                for (int k = 0; k < 3; ++k)
+                {
+                    SCOPED_TRACE(std::string(ShapeName(shape)) + ", " + sequence.name + ", " +
+                                 std::to_string(length) + " moves, division " + std::to_string(k));
+                    auto stock = MakeTableStock(3, true);
+                    auto intersector = MakeIntersector(shape, *stock, FieldInterleaving(3, k), kDiameter);
+                    Ardeval::qnvIntersectionRequest request(intersector->GetOptions());
+                    for (std::size_t m = 0; m < length; ++m)
+                    {
+                        request.cut = sequence.moves[m].cut;
+                        Ardeval::qnvSolidIntersectResult result;
+                        intersector->IntersectPositions(result, Position(sequence.moves[m].start),
+                                                        Position(sequence.moves[m].end), Stamp(int(m)),
+                                                        request);
+                    }
+                    const std::vector<Ardeval::qnvSurfaceElement> before =
+                        stock->GetHeightField().GetElements();
+                    std::int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+                    const bool named = intersector->GetFinishNails(x0, x1, y0, y1);
+                    bool changed = false;
+                    intersector->Finish(changed);
+                    const std::vector<Ardeval::qnvSurfaceElement>& after =
+                        stock->GetHeightField().GetElements();
+                    int outside = 0, inside = 0;
+                    for (int j = 0; j < kTableNails; ++j)
+                        for (int i = 0; i < kTableNails; ++i)
+                        {
+                            const std::size_t e = std::size_t(j) * kTableNails + std::size_t(i);
+                            if (std::memcmp(&before[e], &after[e], sizeof before[e]) == 0)
+                                continue;
+                            const bool in = named && x0 <= i && i <= x1 && y0 <= j && j <= y1 && j % 3 == k;
+                            (in ? inside : outside) += 1;
+                        }
+                    EXPECT_EQ(outside, 0);
+                    finishesThatCut += inside > 0 ? 1 : 0;
+                }
+    // Not vacuous: many finishes cut.
+    EXPECT_GT(finishesThatCut, 20);
 }
 
 TEST(ThreeAxisIntersectors, CylinderOwesTheDiscAtTheEndOfFallingAndLevelMoves)

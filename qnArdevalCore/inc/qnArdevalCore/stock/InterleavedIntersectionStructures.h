@@ -18,6 +18,15 @@
 // A division structure may also be built by its first Get (Resize with
 // Building::ByFirstUse), so that each thread of a batch builds its own at the
 // batch's start instead of a team of its own building them all before it.
+// A kind whose clear of a finished structure only gives memory back says so
+// by bool ClearsAtNextUse() const answering true: ClearAll then leaves
+// a division not handed out since it was last finished to be cleared by its
+// next Get or GetByIndex, so that each thread frees what it took, in its own
+// batch, and not the thread ending the run. Finishes pass over such a
+// division (it holds nothing); Clear, Reset, Resize and destruction treat
+// it as before.
+// A kind with static PrefetchFinishes(const S* const*, std::size_t) has it
+// called with the divisions a flush is about to finish in turn on one thread.
 // Member definitions are in InterleavedIntersectionStructuresImpl.h and are
 // instantiated once per kind, beside the kind's owner.
 #include <qnArdevalCore/stock/FieldInterleaving.h>
@@ -47,6 +56,22 @@ template <typename S, typename = void> struct HasReset : std::false_type
 {
 };
 template <typename S> struct HasReset<S, std::void_t<decltype(std::declval<S&>().Reset())>> : std::true_type
+{
+};
+template <typename S, typename = void> struct HasClearsAtNextUse : std::false_type
+{
+};
+template <typename S>
+struct HasClearsAtNextUse<S, std::void_t<decltype(std::declval<const S&>().ClearsAtNextUse())>>
+    : std::true_type
+{
+};
+template <typename S, typename = void> struct HasPrefetchFinishes : std::false_type
+{
+};
+template <typename S>
+struct HasPrefetchFinishes<S, std::void_t<decltype(S::PrefetchFinishes(std::declval<const S* const*>(), 0u))>>
+    : std::true_type
 {
 };
 template <typename S, typename = void> struct HasDebugDraw : std::false_type
@@ -145,7 +170,8 @@ public:
 
     // Empties the interleaving's structure when it exists.
     void Clear(const FieldInterleaving& interleaving);
-    // The single-core structure, then every division structure.
+    // The single-core structure, then every division structure (for a kind
+    // that clears at the next use, see above, the finished ones then).
     void ClearAll();
 
     // Resets the interleaving's structure when it exists.
@@ -196,7 +222,14 @@ private:
     // Mutable: a division waiting for its first use is built by Get, on its
     // own thread (each thread touches only its own entries).
     mutable std::vector<std::unique_ptr<Structure>> m_divisions;
-    // Per division: handed out since it was last finished.
+    // Per division: kFinished, kHandedOut since it was last finished, or
+    // kClearOwed (finished, cleared at its next hand-out).
+    enum : std::uint8_t
+    {
+        kFinished = 0,
+        kHandedOut = 1,
+        kClearOwed = 2,
+    };
     mutable std::vector<std::uint8_t> m_handedOut;
     Owner* m_owner;
     std::uint64_t m_activeCount = 0;

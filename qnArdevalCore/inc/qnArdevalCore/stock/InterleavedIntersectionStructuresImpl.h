@@ -82,8 +82,12 @@ template <typename S, typename O> S* InterleavedIntersectionStructures<S, O>::Di
     if (!division && m_byFirstUse)
         m_buildDivision(*this, k);
     // Written once per use, so the threads' reads of their own entries stay cheap.
-    if (division && m_handedOut[k] == 0)
-        m_handedOut[k] = 1;
+    if (division && m_handedOut[k] != kHandedOut)
+    {
+        if (m_handedOut[k] == kClearOwed)
+            qnvIntersectionStructureOps<S>::Clear(*division);
+        m_handedOut[k] = kHandedOut;
+    }
     return division.get();
 }
 
@@ -124,7 +128,12 @@ void InterleavedIntersectionStructures<S, O>::Finish(const FieldInterleaving& in
     if (S* structure = Find(interleaving))
     {
         if (interleaving.divisionCount != 1)
-            m_handedOut[static_cast<std::size_t>(interleaving.divisionNumber)] = 0;
+        {
+            std::uint8_t& state = m_handedOut[static_cast<std::size_t>(interleaving.divisionNumber)];
+            if (state == kClearOwed)
+                return;
+            state = kFinished;
+        }
         qnvIntersectionStructureOps<S>::Finish(*structure);
     }
 }
@@ -141,7 +150,9 @@ template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::
     bool changed = false;
     for (std::size_t k = 0; k < m_divisions.size(); ++k)
     {
-        m_handedOut[k] = 0;
+        if (m_handedOut[k] == kClearOwed)
+            continue;
+        m_handedOut[k] = kFinished;
         if (m_divisions[k] && qnvIntersectionStructureOps<S>::Finish(*m_divisions[k]))
             changed = true;
     }
@@ -151,7 +162,9 @@ template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::
 template <typename S, typename O>
 bool InterleavedIntersectionStructures<S, O>::FinishKept(std::size_t k, std::exception_ptr& error)
 {
-    m_handedOut[k] = 0;
+    if (m_handedOut[k] == kClearOwed)
+        return false;
+    m_handedOut[k] = kFinished;
     try
     {
         return m_divisions[k] && qnvIntersectionStructureOps<S>::Finish(*m_divisions[k]);
@@ -185,8 +198,25 @@ bool InterleavedIntersectionStructures<S, O>::FinishEvery(bool inTurn, std::int6
                 .count();
     };
     if (inTurn)
+    {
+        // The divisions' last lines sit in their threads' caches: ask for
+        // all of them before waiting on the first.
+        if constexpr (detail::HasPrefetchFinishes<S>::value)
+        {
+            constexpr int kMost = 64;
+            const S* handedOut[kMost] = {};
+            std::size_t count = 0;
+            for (int k = 0; k < n && k < kMost; ++k)
+            {
+                const std::size_t own = static_cast<std::size_t>(k);
+                if (m_divisions[own] && m_handedOut[own] == kHandedOut)
+                    handedOut[count++] = m_divisions[own].get();
+            }
+            S::PrefetchFinishes(handedOut, count);
+        }
         for (int k = 0; k < n; ++k)
             finish(k);
+    }
     else
     {
 #pragma omp parallel for num_threads(n) schedule(static, 1)
@@ -226,7 +256,7 @@ bool InterleavedIntersectionStructures<S, O>::FinishDivisionsInParallel(std::int
         return FinishDivisions();
     std::size_t handedOut = 0;
     for (std::size_t k = 0; k < n; ++k)
-        handedOut += m_divisions[k] && m_handedOut[k] != 0 ? 1 : 0;
+        handedOut += m_divisions[k] && m_handedOut[k] == kHandedOut ? 1 : 0;
     // Nothing was cut since the last flush, or by one division only.
     if (handedOut < 2)
         return FinishEvery(true, nullptr);
@@ -267,10 +297,18 @@ template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::
 {
     if (m_single)
         qnvIntersectionStructureOps<S>::Clear(*m_single);
-    for (const std::unique_ptr<S>& division : m_divisions)
+    for (std::size_t k = 0; k < m_divisions.size(); ++k)
     {
-        if (division)
-            qnvIntersectionStructureOps<S>::Clear(*division);
+        if (!m_divisions[k])
+            continue;
+        // Nothing was cut since the division finished: its clear frees only.
+        if constexpr (detail::HasClearsAtNextUse<S>::value)
+            if (m_handedOut[k] != kHandedOut && m_divisions[k]->ClearsAtNextUse())
+            {
+                m_handedOut[k] = kClearOwed;
+                continue;
+            }
+        qnvIntersectionStructureOps<S>::Clear(*m_divisions[k]);
     }
 }
 

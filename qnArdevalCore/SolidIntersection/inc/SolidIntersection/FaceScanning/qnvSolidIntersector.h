@@ -100,6 +100,12 @@ public:
                                        const qnvIntersectionRequest& request) override;
     bool Finish(bool& nailsChanged) override;
     void DebugDraw(qnvDebugDrawGroup&) override {}
+    // The field's nails a Finish may write, where a chain is pending: X
+    // indices x0..x1 of the division's Y rows in y0..y1 (the disc under the
+    // chain's end, a nail wider).
+    bool GetFinishNails(std::int64_t& x0, std::int64_t& x1, std::int64_t& y0, std::int64_t& y1) const;
+    // Asks for those nails' lines.
+    void PrefetchFinish() const;
 
     // Intersect on the move's two tool positions (only their points are read).
     qnvSolidIntersectResult& IntersectPositions(qnvSolidIntersectResult& result, const qnvPosition& start,

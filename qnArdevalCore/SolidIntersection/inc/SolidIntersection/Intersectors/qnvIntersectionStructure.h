@@ -108,6 +108,8 @@ public:
     qnvFieldIntersectionStructure(qnvFieldWorkpiece& workpiece, const FieldInterleaving& interleaving);
 
     bool Finish() { return m_solidMap.FinishAll(); }
+    // Before one thread finishes the structures in turn.
+    static void PrefetchFinishes(const qnvFieldIntersectionStructure* const* structures, std::size_t count);
     void Clear()
     {
         m_traceJoints.Clear();
@@ -115,6 +117,9 @@ public:
     }
     void CopyIntersectorCacheFrom(const qnvFieldIntersectionStructure&) {}
     void ClearIntersectorCache() {}
+    // Once finished, a clear only frees the intersectors: it may wait for the
+    // division's next use, unless their destruction logs.
+    bool ClearsAtNextUse() const;
     // Nail grouping of the structures a pass uses (a switch marks every group).
     void SetGroupsEnabled(bool on) { m_nailGroups.SetActive(on); }
 

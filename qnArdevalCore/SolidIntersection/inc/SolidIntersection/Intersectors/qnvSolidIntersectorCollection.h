@@ -36,6 +36,8 @@ public:
     const qnvSolidIntersectorInterface& GetIntersector(std::size_t k) const { return *m_intersectors[k]; }
     // Null for an empty member.
     qnvSolidIntersectorInterface* GetMember(std::size_t k) const { return m_intersectors[k].Get(); }
+    // Where the members' pointers are kept (to ask for their line early).
+    const void* GetMemberStore() const { return m_intersectors.data(); }
 
 protected:
     std::vector<misc::qnAutoPointer<qnvSolidIntersectorInterface>> m_intersectors;

@@ -88,6 +88,10 @@ public:
     const PlainMembers* FindPlain(const ToolElementUniqueId& id, qnvSolidIntersectorStaticOptions& options);
     // Finishes every cached intersector (once per entry); whether any changed a nail.
     bool FinishAll();
+    // For the maps of several divisions that one thread finishes in turn:
+    // asks for what their FinishAll reads and writes, one level of pointers
+    // at a time for all of them, so that their lines come together.
+    static void PrefetchFinishes(const qnvSolidIntersectorMap* const* maps, std::size_t count);
     // Drops every entry without finishing.
     void Clear()
     {
