@@ -552,26 +552,30 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
         tops = sc.rowMaxima->tops.data();
         topsStride = sc.rowMaxima->rowStride;
     }
-    // Nails k0..k1 of row i, each lowered where it stands above the height.
+    // Nail k of row i, lowered where it stands above the height.
+    const auto lowerNail = [&](qnvSurfaceElement * element, std::int32_t i, std::int32_t k)
+        __attribute__((always_inline))
+    {
+        if (!(element->height > height))
+            return;
+        ++changed;
+        writer.Write(element, height);
+        element->vertexData.flag0 = flag.Of(element->vertexData.flag0);
+        if constexpr (MarkGroups)
+        {
+            if (lastChanged[i] < 0)
+                firstChanged[i] = k;
+            lastChanged[i] = k;
+        }
+    };
+    // Nails k0..k1 of row i.
     const auto lowerNails = [&](std::int32_t i, std::int32_t k0, std::int32_t k1)
         __attribute__((always_inline))
     {
         qnvSurfaceElement* element =
             sc.elements + firstRow + i + std::ptrdiff_t(sc.step * k0 + sc.offset) * sc.elementStride;
         for (std::int32_t k = k0; k <= k1; ++k, element += columnStride)
-        {
-            if (!(element->height > height))
-                continue;
-            ++changed;
-            writer.Write(element, height);
-            element->vertexData.flag0 = flag.Of(element->vertexData.flag0);
-            if constexpr (MarkGroups)
-            {
-                if (lastChanged[i] < 0)
-                    firstChanged[i] = k;
-                lastChanged[i] = k;
-            }
-        }
+            lowerNail(element, i, k);
     };
     // Up to 63 columns, those whose block stands above the height in a
     // mask (bit k - first), read once per block of rows: a row then visits
@@ -663,17 +667,7 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
                     ++passed;
                     continue;
                 }
-                if (!(element->height > height))
-                    continue;
-                ++changed;
-                writer.Write(element, height);
-                element->vertexData.flag0 = flag.Of(element->vertexData.flag0);
-                if constexpr (MarkGroups)
-                {
-                    if (lastChanged[i] < 0)
-                        firstChanged[i] = k;
-                    lastChanged[i] = k;
-                }
+                lowerNail(element, i, k);
             }
         }
     }

@@ -899,6 +899,24 @@ bool Force5axisMeshAlgorithm(const Parameters& parameters, const LinearizedMove&
         return true;
     ThrowNamed("Ardeval::qnvMoveIntersection::Force5axisMeshAlgorithm", L"unimplemented tolerance mode");
 }
+
+namespace
+{
+// A swept box grown by the offset and the chord tolerance, and at least by a
+// hundred-thousandth of its diagonal beyond the tool.
+cadcam::qn3dBoundingBox<float> Grown(cadcam::qn3dBoundingBox<float> box, float radius, float length,
+                                     float offset, float chordTolerance)
+{
+    if (!box.IsInitialized())
+        return box;
+    const float diagonal = box.GetDiagonalLength();
+    const float grow =
+        std::max({offset + chordTolerance, 1e-5f * diagonal - radius, 1e-5f * diagonal - length / 2.0f});
+    box.Inflate(grow, grow, grow);
+    return box;
+}
+} // namespace
+
 cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTrace& trace,
                                                    const cadcam::ToolElementProfileData& profile,
                                                    float offset, float chordTolerance)
@@ -922,13 +940,7 @@ cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTr
     const float radius = diameter / 2.0f;
     cadcam::qn3dBoundingBox<float> box = qnSweepBBox::ComputeCylinderSweep(
         start.position + a0 * zShift, end.position + a1 * zShift, a0, a1, radius, length);
-    if (!box.IsInitialized())
-        return box;
-    const float diagonal = box.GetDiagonalLength();
-    const float grow =
-        std::max({offset + chordTolerance, 1e-5f * diagonal - radius, 1e-5f * diagonal - length / 2.0f});
-    box.Inflate(grow, grow, grow);
-    return box;
+    return Grown(box, radius, length, offset, chordTolerance);
 }
 
 namespace
@@ -967,13 +979,7 @@ cadcam::qn3dBoundingBox<float> UprightSweptBox(const cadcam::qnTPoint3d<float>& 
     cadcam::qn3dBoundingBox<float> box;
     box.min = Point(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
     box.max = Point(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
-    if (!box.IsInitialized())
-        return box;
-    const float diagonal = box.GetDiagonalLength();
-    const float grow =
-        std::max({offset + chordTolerance, 1e-5f * diagonal - radius, 1e-5f * diagonal - length / 2.0f});
-    box.Inflate(grow, grow, grow);
-    return box;
+    return Grown(box, radius, length, offset, chordTolerance);
 }
 } // namespace
 
