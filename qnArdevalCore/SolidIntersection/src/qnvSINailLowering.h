@@ -1137,6 +1137,72 @@ template <bool ChainingOff>
     return true;
 }
 
+// Row a's visit of nails first..last (0 <= first <= last) left none of them
+// above high: where the row's tops hold under the field's serial, the
+// blocks at the visit's ends take it, a whole block as its bound where that
+// is lower and a part gathered toward it, as the nail loop's cutting rows
+// do (the blocks between are the loop's own to bound).
+[[gnu::always_inline]] inline void BoundVisitEnds(FieldScanner& sc, std::int32_t a, std::int32_t first,
+                                                  std::int32_t last, float high)
+{
+    NailBlockMaxima* const maxima = sc.blockMaxima;
+    if (maxima == nullptr || maxima->serials[std::size_t(a)] != sc.heights->GetHeightSerial())
+        return;
+    float* const tops = maxima->Row(a);
+    constexpr std::int32_t kBlockNails = NailBlockMaxima::kBlockNails;
+    const auto bound = [&](std::int32_t j, std::int32_t n0, std::int32_t n1)
+    {
+        float& top = tops[j];
+        if (!(high < top))
+            return;
+        if (n0 == 0 && n1 == kBlockNails - 1)
+            top = high;
+        else
+            maxima->AddPart(a, j, n0, n1, high);
+    };
+    const std::int32_t j0 = first / kBlockNails, j1 = last / kBlockNails;
+    // Nails past the grid's last count as visited.
+    const std::int32_t n1 = last == sc.columnCount - 1 ? kBlockNails - 1 : last % kBlockNails;
+    if (j0 == j1)
+    {
+        bound(j0, first % kBlockNails, n1);
+        return;
+    }
+    bound(j0, first % kBlockNails, kBlockNails - 1);
+    bound(j1, 0, n1);
+}
+
+// A swapped sphere row at x over nails first..last (0 <= first <= last)
+// whose blocks are all bounded at or below the least height the sphere
+// gives on the row, passed over as the sphere's block kernel passes it
+// (no reports, stamps up to the last move): no nail read, its nails counted
+// as visited, the bounds left as they are. The least is cz - sqrt(r^2 - d d)
+// for d = x - cA: no nail's candidate is below it in float, as l l + d d >=
+// d d and each step after rounds the same way round. False, with nothing
+// touched, where the kernel is not the road, the row's tops hold under
+// another serial, or a bound is above the least (or the least is NaN).
+[[gnu::always_inline]] inline bool PassOverBoundedSphereRow(FieldScanner& sc, const SphereRowRecord& sphere,
+                                                            std::int32_t a, float x, std::int32_t first,
+                                                            std::int32_t last)
+{
+    const NailBlockMaxima* const maxima = sc.blockMaxima;
+    if (maxima == nullptr || maxima->serials[std::size_t(a)] != sc.heights->GetHeightSerial() ||
+        (sc.reportsNails && !sc.caller.TargetsDoNothing()) || sc.stamp.move > qnvVertexData::kMaxMoveIndex)
+        return false;
+    const float d = x - sphere.cA;
+    const float least = std::max(sphere.cz - std::sqrt(sphere.rSquared - d * d), qnvHeightField2d::kBottom);
+    const float* const tops = maxima->tops.data() + std::ptrdiff_t(a) * maxima->rowStride;
+    constexpr std::uint32_t kBlockNails = NailBlockMaxima::kBlockNails;
+    const std::uint32_t j1 = std::uint32_t(last) / kBlockNails;
+    for (std::uint32_t j = std::uint32_t(first) / kBlockNails; j <= j1; ++j)
+    {
+        if (!(tops[j] <= least))
+            return false;
+    }
+    sc.visitedNails += last - first + 1;
+    return true;
+}
+
 // The cutting rows of one scan along the swapped column axis (rows along X)
 // whose shape has a fixed normal and heights taken a block at a time (block
 // or index heights), lowered inline in the scan as the nail loop lowers

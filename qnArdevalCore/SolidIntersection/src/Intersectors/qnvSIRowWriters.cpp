@@ -5,6 +5,7 @@
 #include "qnvSINailLowering.h"
 
 #include <cmath>
+#include <limits>
 
 namespace Ardeval
 {
@@ -172,7 +173,7 @@ namespace
 // The same terms as SphereSide's, so the same bits: the root is exact either
 // way. A changed nail takes its normal from the terms kept per nail; the
 // record's scratch ends as the last nail's, as nail by nail.
-template <class V>
+template <class V, bool BoundEnds>
 void LowerSphereNailsInBlocks(FieldScanner& sc, SphereRowRecord& sphere, std::int32_t a, float x,
                               std::int32_t first, std::int32_t last)
 {
@@ -195,6 +196,10 @@ void LowerSphereNailsInBlocks(FieldScanner& sc, SphereRowRecord& sphere, std::in
     const std::int32_t stamp = StampOf(sc.stamp);
     const float across = -d;
     ChangedNails tally;
+    // A cutting row along X keeps the highest height it leaves, to bound
+    // its end blocks with (a NaN height is never lowered, as in the loop).
+    constexpr bool kBounds = BoundEnds && V::kSwapped && V::kMarkGroups;
+    float left = -std::numeric_limits<float>::infinity();
     alignas(16) float heights[kHeightBlock], along[kHeightBlock], roots[kHeightBlock];
     std::int32_t count = 0;
     for (std::int64_t b = first; b <= last; b += kHeightBlock)
@@ -222,6 +227,12 @@ void LowerSphereNailsInBlocks(FieldScanner& sc, SphereRowRecord& sphere, std::in
         {
             __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + ahead));
             const float z = heights[j];
+            if constexpr (kBounds)
+            {
+                // The height the nail is left at, without a branch.
+                const float h = e->height;
+                left = std::max(left, z < h ? z : h);
+            }
             if (!(e->height > z))
                 continue;
             const float l = -along[j];
@@ -251,6 +262,8 @@ void LowerSphereNailsInBlocks(FieldScanner& sc, SphereRowRecord& sphere, std::in
         if (tally.last >= 0)
             MarkGroupsChanged<V::kSwapped>(sc, a, tally.first, tally.last);
     }
+    if constexpr (kBounds)
+        BoundVisitEnds(sc, a, first, last, left);
     sc.visitedNails += last - first + 1;
     sc.changedNails += tally.count;
 }
@@ -259,8 +272,9 @@ void LowerSphereNailsInBlocks(FieldScanner& sc, SphereRowRecord& sphere, std::in
 
 template <bool S, bool B, bool C>
 void WriteSphereNails(FieldScanner& sc, SphereRowRecord& sphere, std::int32_t a, float x, std::int32_t first,
-                      std::int32_t last)
+                      std::int32_t last, bool boundEnds)
 {
+    static_cast<void>(boundEnds);
 #if defined(__SSE2__)
     // Reports and stamps beyond the last move take the nail loop.
     if constexpr (!C)
@@ -268,7 +282,10 @@ void WriteSphereNails(FieldScanner& sc, SphereRowRecord& sphere, std::int32_t a,
         if (first <= last && (!sc.reportsNails || sc.caller.TargetsDoNothing()) &&
             !(sc.stamp.move > qnvVertexData::kMaxMoveIndex))
         {
-            LowerSphereNailsInBlocks<ScanVariant<S, B, C>>(sc, sphere, a, x, first, last);
+            if (boundEnds)
+                LowerSphereNailsInBlocks<ScanVariant<S, B, C>, true>(sc, sphere, a, x, first, last);
+            else
+                LowerSphereNailsInBlocks<ScanVariant<S, B, C>, false>(sc, sphere, a, x, first, last);
             return;
         }
     }
@@ -301,7 +318,7 @@ void LowerNail(FieldScanner& sc, std::int32_t a, std::int32_t k, float z, const 
     template void WriteSphereRow<S, B, C>(FieldScanner&, SphereRowRecord&, std::int32_t, float, float,       \
                                           float, const NailWindow&);                                         \
     template void WriteSphereNails<S, B, C>(FieldScanner&, SphereRowRecord&, std::int32_t, float,            \
-                                            std::int32_t, std::int32_t);                                     \
+                                            std::int32_t, std::int32_t, bool);                               \
     template void LowerNail<S, B, C>(FieldScanner&, std::int32_t, std::int32_t, float, const float[3]);
 QN_SI_FOR_EACH_SCAN_VARIANT(QN_SI_INSTANTIATE_BALL_WRITERS)
 #undef QN_SI_INSTANTIATE_BALL_WRITERS

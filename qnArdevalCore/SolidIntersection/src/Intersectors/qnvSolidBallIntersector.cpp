@@ -286,6 +286,11 @@ struct qnvSolidBallIntersector::Scans
                 {
                     if (levelMove && row.z0 != 0.0f)
                     {
+                        if constexpr (S && B)
+                        {
+                            if (SI::PassOverBoundedRow<C>(sc, row.z0, a, k0, k1))
+                                return;
+                        }
                         SI::LevelRow level{{{row.normal[0], row.normal[1], row.normal[2]}}, row.z0};
                         SI::LowerRow<S, B, C>(sc, a, k0, k1, level);
                         return;
@@ -299,12 +304,24 @@ struct qnvSolidBallIntersector::Scans
                 }
                 else if (levelMove && row.z0 != 0.0f)
                 {
+                    // Rows over ground an earlier pass cut to their level
+                    // go by without the nail loop.
+                    if constexpr (S && B)
+                    {
+                        if (SI::PassOverBoundedRow<C>(sc, row.z0, a, k0, k1))
+                            return;
+                    }
                     SI::LevelRow level{{{row.normal[0], row.normal[1], row.normal[2]}}, row.z0};
                     if (!marks->Lower(a, k0, k1, level))
                     {
                         SI::GatheringMarks<SI::LevelRow, S> marked{level, &marks->Marks()};
                         SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
                     }
+                    // It left no nail above its height: the blocks at its
+                    // ends, visited in part, gather that, so that later
+                    // rows over them pass.
+                    if constexpr (S && B)
+                        SI::BoundVisitEnds(sc, a, k0, k1, std::max(row.z0, qnvHeightField2d::kBottom));
                 }
                 else if (!marks->Lower(a, k0, k1, row))
                 {
@@ -716,10 +733,12 @@ struct qnvSolidBallIntersector::Scans
     // start region.
     // With a shared set-up whose joint ranges were made for this ball and an
     // empty previous region, the rows' ranges come from it.
+    // Level, its rows along X bound the blocks at their ends for the
+    // level rows after them.
     template <bool S, bool B, bool C>
     static void ProcessJointSphere(FieldScanner& sc, const Point3& c, float r, float rSquared,
                                    const RowBuffer& pb, const RowBuffer& sb,
-                                   const qnvSIScanShare* shared = nullptr)
+                                   const qnvSIScanShare* shared = nullptr, bool level = false)
     {
         const SI::qnvBordersSphere sphere(SI::XY(c), r, rSquared);
         const qnvSIInterval range = sphere.GetRange();
@@ -753,14 +772,25 @@ struct qnvSolidBallIntersector::Scans
         SI::WithScanAxes(sc,
                          [&](const auto& axes)
                          {
-                             JointSphereRows<S, B, C>(sc, axes, c, rSquared, sphere, pb, sb, shared,
-                                                      useShared, window, std::int32_t(first),
-                                                      std::int32_t(last));
+                             if constexpr (S && B && !C)
+                             {
+                                 if (level)
+                                 {
+                                     JointSphereRows<S, B, C, true>(sc, axes, c, rSquared, sphere, pb, sb,
+                                                                    shared, useShared, window,
+                                                                    std::int32_t(first), std::int32_t(last));
+                                     return;
+                                 }
+                             }
+                             JointSphereRows<S, B, C, false>(sc, axes, c, rSquared, sphere, pb, sb, shared,
+                                                             useShared, window, std::int32_t(first),
+                                                             std::int32_t(last));
                          });
     }
 
-    // Rows first..last of the joint ball, the grid's terms in locals.
-    template <bool S, bool B, bool C, class Axes>
+    // Rows first..last of the joint ball, the grid's terms in locals;
+    // Level, a level move's (see ProcessJointSphere).
+    template <bool S, bool B, bool C, bool Level, class Axes>
     static void JointSphereRows(FieldScanner& sc, const Axes axes, const Point3& c, float rSquared,
                                 const SI::qnvBordersSphere& sphere, const RowBuffer& pb, const RowBuffer& sb,
                                 const qnvSIScanShare* shared, bool useShared, const NailWindow& window,
@@ -781,8 +811,16 @@ struct qnvSolidBallIntersector::Scans
             __attribute__((always_inline))
         {
             const std::pair<std::int32_t, std::int32_t> nails = axes.Nails(lo, hi, nailLimits);
-            if (nails.first <= nails.second)
-                SI::WriteSphereNails<S, B, C>(sc, record, a, x, nails.first, nails.second);
+            if (nails.first > nails.second)
+                return;
+            // Level, mostly ground the moves before already cut below the
+            // ball (where they bounded it).
+            if constexpr (S && B && !C)
+            {
+                if (Level && SI::PassOverBoundedSphereRow(sc, record, a, x, nails.first, nails.second))
+                    return;
+            }
+            SI::WriteSphereNails<S, B, C>(sc, record, a, x, nails.first, nails.second, Level);
         };
         for (std::int32_t a = first; a <= last; ++a)
         {
@@ -919,7 +957,8 @@ struct qnvSolidBallIntersector::Scans
             ScanSlopedMove<S, B, C>(sc, line, sb, eb);
         // The joint ball is the previous move's end ball.
         self.SetPreviousStamp();
-        ProcessJointSphere<S, B, C>(sc, line.start, line.radius, line.radiusSquared, pb, sb, shared);
+        ProcessJointSphere<S, B, C>(sc, line.start, line.radius, line.radiusSquared, pb, sb, shared,
+                                    line.delta.z == 0.0f);
         self.m_pairIndex = 1 - i;
     }
 

@@ -709,6 +709,205 @@ TEST(NailBlockMaxima, DiscsAcrossManyBoundedBlocksLowerAsTheFlatRowWriters)
     }
 }
 
+// Whether every bound of a row under the field's serial holds: no nail of
+// a block above its top, none of a block's gathered parts above their highest.
+bool BoundsHold(const NailBlockMaxima& maxima, const FieldScanner& sc)
+{
+    bool hold = true;
+    for (std::int32_t a = 0; a < sc.rowCount; ++a)
+    {
+        if (maxima.serials[std::size_t(a)] != sc.heights->GetHeightSerial())
+            continue;
+        const qnvSurfaceElement* row =
+            sc.elements + std::ptrdiff_t(sc.step * a + sc.offset) * sc.elementStride;
+        for (std::int32_t k = 0; k < sc.columnCount; ++k)
+        {
+            const std::size_t b = std::size_t(a) * std::size_t(maxima.rowStride) + std::size_t(k / 32);
+            const NailBlockMaxima::Parts& part = maxima.parts[b];
+            if (row[k].height > maxima.tops[b] ||
+                (((part.nails >> (k % 32)) & 1u) != 0 && row[k].height > part.highest))
+            {
+                ADD_FAILURE() << "row " << a << " nail " << k << " at " << row[k].height << " over its bound";
+                hold = false;
+            }
+        }
+    }
+    return hold;
+}
+
+TEST(NailBlockMaxima, SphereRowsPassedOverLowerAsTheSphereKernel)
+{
+    // Three stocks: sphere rows passed over where they allow (else the
+    // sphere's writer bounding its end blocks), the writer bounding them
+    // and never passing, and the writer without maxima. All three must
+    // leave the same nails and counters, the first two bounds that hold.
+    struct Case
+    {
+        int interleaving, division;
+        unsigned seed;
+    };
+    const Case cases[] = {{1, 0, 41u}, {3, 2, 42u}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "division " << c.division << " of " << c.interleaving);
+        auto passing = Stock(c.interleaving, c.seed), looping = Stock(c.interleaving, c.seed),
+             plain = Stock(c.interleaving, c.seed);
+        const FieldInterleaving interleaving(c.interleaving, c.division);
+        NailBlockMaxima passed, looped;
+        FieldScanner p(*passing, interleaving, &passing->GetNailGroups(interleaving), true, &passed);
+        FieldScanner l(*looping, interleaving, &looping->GetNailGroups(interleaving), true, &looped);
+        FieldScanner b(*plain, interleaving, &plain->GetNailGroups(interleaving), true);
+        std::mt19937 random(c.seed);
+        const float levels[] = {5.0f, 4.0f, 4.0f, 3.5f, 6.5f, -1.0f};
+        int passes = 0, thrown = 0;
+        const auto caught = [&](auto&& cut)
+        {
+            try
+            {
+                cut();
+            }
+            catch (...)
+            {
+                ++thrown;
+            }
+        };
+        const auto sphere =
+            [&](std::int32_t row, float cB, float cz, float r, std::int32_t k0, std::int32_t k1)
+        {
+            const float x = RowCoordinate(p, row);
+            // The centre within the ball's reach of the row, or just past it.
+            const float cA = x + r * (float(std::int32_t(random() % 23u)) / 10.0f - 1.1f);
+            const SphereRowRecord record(cA, cB, cz, r * r);
+            caught(
+                [&]
+                {
+                    SphereRowRecord s = record;
+                    if (PassOverBoundedSphereRow(p, s, row, x, k0, k1))
+                        ++passes;
+                    else
+                        WriteSphereNails<true, true, false>(p, s, row, x, k0, k1, true);
+                });
+            caught(
+                [&]
+                {
+                    SphereRowRecord s = record;
+                    WriteSphereNails<true, true, false>(l, s, row, x, k0, k1, true);
+                });
+            caught(
+                [&]
+                {
+                    SphereRowRecord s = record;
+                    WriteSphereNails<true, true, false>(b, s, row, x, k0, k1);
+                });
+        };
+        const auto expectSame = [&]
+        {
+            EXPECT_TRUE(SameNails(*passing, *looping));
+            EXPECT_TRUE(SameNails(*passing, *plain));
+            for (const FieldScanner* other : {&l, &b})
+            {
+                EXPECT_EQ(p.changedNails, other->changedNails);
+                EXPECT_EQ(p.visitedNails, other->visitedNails);
+                EXPECT_EQ(p.changed, other->changed);
+            }
+            EXPECT_EQ(GroupMarks(*passing, interleaving), GroupMarks(*plain, interleaving));
+            EXPECT_EQ(passed.misses, looped.misses);
+            EXPECT_TRUE(BoundsHold(passed, p));
+            EXPECT_TRUE(BoundsHold(looped, l));
+        };
+        for (int run = 0; run < 4; ++run)
+        {
+            SCOPED_TRACE(testing::Message() << "run " << run);
+            for (int r = 0; r < 900; ++r)
+            {
+                const std::int32_t row =
+                    std::uniform_int_distribution<std::int32_t>(0, p.rowCount - 1)(random);
+                std::int32_t k0 = std::uniform_int_distribution<std::int32_t>(0, p.columnCount - 1)(random);
+                std::int32_t k1 = std::min(p.columnCount - 1,
+                                           k0 + std::uniform_int_distribution<std::int32_t>(0, 70)(random));
+                const float z = levels[std::uniform_int_distribution<int>(0, 5)(random)];
+                const std::int32_t moves[] = {-1, 7, 300, qnvVertexData::kMaxMoveIndex};
+                p.stamp.move = l.stamp.move = b.stamp.move = moves[random() % 4u];
+                p.stamp.flagA = l.stamp.flagA = b.stamp.flagA = (random() & 1u) != 0;
+                p.stamp.flagB = l.stamp.flagB = b.stamp.flagB = (random() & 2u) != 0;
+                const int kind = std::uniform_int_distribution<int>(0, 5)(random);
+                if (kind <= 2)
+                {
+                    // Ground cut first at one height, its end blocks bounded
+                    // as the ball's level rows bound them; whole blocks, and
+                    // a ball over part of them.
+                    if (kind == 2)
+                    {
+                        k0 &= ~31;
+                        k1 = std::min(p.columnCount - 1, k1 | 31);
+                    }
+                    LevelRow level{{{0.25f, -0.5f, 0.8f}}, z};
+                    RowMaker::OnRoad(0, p, l, row, k0, k1, level);
+                    BoundVisitEnds(p, row, k0, k1, std::max(z, qnvHeightField2d::kBottom));
+                    BoundVisitEnds(l, row, k0, k1, std::max(z, qnvHeightField2d::kBottom));
+                    LevelRow same = level;
+                    LowerRow<true, true, false>(b, row, k0, k1, same);
+                    if (kind < 2)
+                        continue;
+                    k0 = std::min(k1, k0 + std::int32_t(random() % 12u));
+                    k1 = std::max(k0, k1 - std::int32_t(random() % 12u));
+                }
+                if (random() % 8 == 0)
+                    p.stamp.move = l.stamp.move = b.stamp.move = qnvVertexData::kMaxMoveIndex + 1;
+                // A ball whose lowest point stands a little above, at or a
+                // little below a level the ground was cut to, over the row
+                // or beside it; balls again over ground balls cut.
+                const float ballR = kind == 4 ? 0.4f : 1.5f;
+                const float offsets[] = {0.0f, 0.0f, 0.01f, -0.01f, 0.3f, 1e-6f};
+                const float cz = z + ballR + offsets[random() % 6u];
+                const float cB = ColumnCoordinate(p, k0) + float(std::int32_t(random() % 40u)) * 0.1f - 1.0f;
+                sphere(row, cB, cz, ballR, k0, k1);
+                if (kind == 5)
+                    sphere(row, cB + 0.05f, cz + 0.02f, ballR, k0, k1);
+            }
+            expectSame();
+            // Between runs, heights raised through the field on all three.
+            for (auto* stock : {passing.get(), looping.get(), plain.get()})
+            {
+                if (run % 2 == 0)
+                    Raise(*stock, 15 + 40 * run, 10, 80, 7.5f);
+                else
+                {
+                    auto& elements = stock->GetHeightField().GetElements();
+                    for (std::size_t i = 0; i < elements.size(); i += 3)
+                        elements[i].height += 1.0f;
+                }
+            }
+            expectSame();
+        }
+        EXPECT_GT(passes, 150);
+        EXPECT_EQ(0, thrown % 3);
+        EXPECT_GT(thrown, 0);
+        EXPECT_GT(p.changedNails, 1000);
+        // A row passed over is not read: a nail raised behind the field's
+        // back in a bounded block stays.
+        const std::int32_t row = 3;
+        p.stamp.move = 7;
+        passed.misses[std::size_t(row)] = 0;
+        LevelRow level{{{0.0f, 0.0f, 1.0f}}, 1.0f};
+        LowerRow<true, true, false>(p, row, 0, p.columnCount - 1, level);
+        ASSERT_EQ(1.0f, passed.Row(row)[1]);
+        p.elements[std::ptrdiff_t(p.step * row + p.offset) * p.elementStride + 40].height = 9.0f;
+        const float x = RowCoordinate(p, row);
+        const SphereRowRecord ball(x + 0.3f, ColumnCoordinate(p, 45), 2.0f, 1.0f);
+        const std::int32_t visited = p.visitedNails;
+        EXPECT_TRUE(PassOverBoundedSphereRow(p, ball, row, x, 33, 60));
+        EXPECT_EQ(9.0f, passing->GetHeightField().GetHeight(40, p.step * row + p.offset));
+        EXPECT_EQ(visited + 28, p.visitedNails);
+        // Its lowest point on the row under the bound, the ball may cut.
+        const SphereRowRecord lower(x + 0.3f, ColumnCoordinate(p, 45), 1.9f, 1.0f);
+        EXPECT_FALSE(PassOverBoundedSphereRow(p, lower, row, x, 33, 60));
+        // Beside the row: every candidate NaN, no least to pass over with.
+        const SphereRowRecord beside(x + 1.01f, ColumnCoordinate(p, 45), 2.0f, 1.0f);
+        EXPECT_FALSE(PassOverBoundedSphereRow(p, beside, row, x, 33, 60));
+    }
+}
+
 TEST(NailBlockMaxima, IntersectorsCutAsWithoutMaxima)
 {
     struct Case
@@ -835,6 +1034,82 @@ TEST(NailBlockMaxima, FlatLevelPassesOverCutGroundAsWithoutMaxima)
             {
                 const double x0 = 0.9 + 0.35 * k, y = 5.0 + 0.9 * k;
                 moves.push_back(M(x0, y, depth, x0 + 4.0, y, depth));
+            }
+            NailCallbackRecorder heard[2];
+            for (int k = 0; k < interleaving; ++k)
+            {
+                RunOptions options;
+                options.firstStamp = 100 * run;
+                if (run % 2 == 1)
+                    options.callback = &heard[0];
+                RunMoves(*with[std::size_t(k)], moves, options);
+                if (run % 2 == 1)
+                    options.callback = &heard[1];
+                RunMoves(*without[std::size_t(k)], moves, options);
+            }
+            EXPECT_TRUE(SameNails(*skipping, *plain));
+            ASSERT_EQ(heard[0].reports.size(), heard[1].reports.size());
+            for (std::size_t r = 0; r < heard[0].reports.size(); ++r)
+            {
+                const NailReport& x = heard[0].reports[r];
+                const NailReport& y = heard[1].reports[r];
+                EXPECT_TRUE(x.nailA == y.nailA && x.nailB == y.nailB && x.first.from == y.first.from &&
+                            x.first.to == y.first.to && x.first.kind == y.first.kind)
+                    << "report " << r;
+            }
+            if (run == 3)
+            {
+                for (auto* stock : {skipping.get(), plain.get()})
+                    Raise(*stock, 40, 50, 60, 7.5f);
+            }
+        }
+    }
+}
+TEST(NailBlockMaxima, BallLevelPassesCutAsWithoutMaxima)
+{
+    // Level passes along X a step over apart: the rows on the side of the
+    // last pass and the start balls meet ground the moves before cut, a
+    // little above, at or a little below the ball, where bounds pass
+    // blocks over.
+    const int interleavings[] = {1, 3};
+    for (const int interleaving : interleavings)
+    {
+        SCOPED_TRACE(testing::Message() << interleaving << " divisions");
+        auto skipping = MakeTableStock(interleaving), plain = MakeTableStock(interleaving);
+        std::vector<std::unique_ptr<Ardeval::qnvSolidIntersector>> with, without;
+        for (int k = 0; k < interleaving; ++k)
+        {
+            const FieldInterleaving division(interleaving, k);
+            plain->GetFieldStructures().Get(division).GetNailBlockMaxima().enabled = false;
+            with.push_back(MakeIntersector(ToolShape::Ball, *skipping, division, 3.0f));
+            without.push_back(MakeIntersector(ToolShape::Ball, *plain, division, 3.0f));
+        }
+        const double depths[] = {7.0, 7.0, 6.95, 7.02, 6.93, 6.9};
+        for (int run = 0; run < 6; ++run)
+        {
+            SCOPED_TRACE(testing::Message() << "run " << run);
+            std::vector<sioracle::OracleMove> moves;
+            const double depth = depths[run];
+            for (int pass = 0; pass < 12; ++pass)
+            {
+                const double y = 4.0 + 0.4 * pass + 0.05 * (run % 3);
+                const bool forward = pass % 2 == 0;
+                // Report-only passes now and then.
+                const bool cut = (pass + run) % 5 != 4;
+                for (int k = 0; k < 3; ++k)
+                {
+                    const double x0 = forward ? 2.0 + 5.0 * k : 17.0 - 5.0 * k;
+                    const double x1 = forward ? x0 + 5.0 : x0 - 5.0;
+                    moves.push_back(M(x0, y, depth, x1, y, depth, cut));
+                }
+                const sioracle::Point3d end = moves.back().end;
+                moves.push_back(M(end.x, end.y, depth, end.x, end.y + 0.4, depth));
+            }
+            // Moves from the swath's rim inward, each a little lower.
+            for (int k = 0; k < 4; ++k)
+            {
+                const double x0 = 0.9 + 0.35 * k, y = 5.0 + 0.9 * k;
+                moves.push_back(M(x0, y, depth - 0.01 * k, x0 + 4.0, y, depth - 0.01 * k));
             }
             NailCallbackRecorder heard[2];
             for (int k = 0; k < interleaving; ++k)

@@ -143,10 +143,12 @@ template <bool Swapped, bool BlockMaxima, bool ChainingOff>
 void WriteSphereRow(FieldScanner& scanner, SphereRowRecord& sphere, std::int32_t a, float x, float lo,
                     float hi, const NailWindow& window);
 // The same on the nails first..last of row a, within the window and the
-// grid already (first <= last).
+// grid already (first <= last); with boundEnds, a cutting row along X
+// without reports bounds the blocks at its ends by the highest height it
+// leaves, for rows that pass over bounded blocks.
 template <bool Swapped, bool BlockMaxima, bool ChainingOff>
 void WriteSphereNails(FieldScanner& scanner, SphereRowRecord& sphere, std::int32_t a, float x,
-                      std::int32_t first, std::int32_t last);
+                      std::int32_t first, std::int32_t last, bool boundEnds = false);
 // One nail k of row a with a candidate height and normal (row, column, z).
 template <bool Swapped, bool BlockMaxima, bool ChainingOff>
 void LowerNail(FieldScanner& scanner, std::int32_t a, std::int32_t k, float z, const float normal[3]);
