@@ -989,11 +989,13 @@ TEST(NailBlockMaxima, IntersectorsCutAsWithoutMaxima)
         }
     }
 }
-TEST(NailBlockMaxima, FlatLevelPassesOverCutGroundAsWithoutMaxima)
+// Level passes along X a step over apart, in moves whose start discs or
+// balls stand on the move before: most rows meet ground an earlier pass
+// cut, a little above, at or a little below the tool, where bounds pass
+// them over; cut with maxima as without. The moves from the rim inward go
+// rimDrop lower each.
+void ExpectLevelPassesCutAsWithoutMaxima(ToolShape shape, double rimDrop)
 {
-    // Level passes along X a step over apart, in moves whose start discs
-    // stand on the move before: most rows and disc rows meet ground an
-    // earlier pass cut, a little above, at or a little below their level.
     const int interleavings[] = {1, 3};
     for (const int interleaving : interleavings)
     {
@@ -1004,8 +1006,8 @@ TEST(NailBlockMaxima, FlatLevelPassesOverCutGroundAsWithoutMaxima)
         {
             const FieldInterleaving division(interleaving, k);
             plain->GetFieldStructures().Get(division).GetNailBlockMaxima().enabled = false;
-            with.push_back(MakeIntersector(ToolShape::FlatEnd, *skipping, division, 3.0f));
-            without.push_back(MakeIntersector(ToolShape::FlatEnd, *plain, division, 3.0f));
+            with.push_back(MakeIntersector(shape, *skipping, division, 3.0f));
+            without.push_back(MakeIntersector(shape, *plain, division, 3.0f));
         }
         const double depths[] = {7.0, 7.0, 6.95, 7.02, 6.93, 6.9};
         for (int run = 0; run < 6; ++run)
@@ -1028,12 +1030,12 @@ TEST(NailBlockMaxima, FlatLevelPassesOverCutGroundAsWithoutMaxima)
                 const sioracle::Point3d end = moves.back().end;
                 moves.push_back(M(end.x, end.y, depth, end.x, end.y + 0.4, depth));
             }
-            // Moves from the swath's rim inward: their start discs reach
-            // uncut ground in a row's first block only.
+            // Moves from the swath's rim inward: their start discs or balls
+            // reach uncut ground in a row's first block only.
             for (int k = 0; k < 4; ++k)
             {
                 const double x0 = 0.9 + 0.35 * k, y = 5.0 + 0.9 * k;
-                moves.push_back(M(x0, y, depth, x0 + 4.0, y, depth));
+                moves.push_back(M(x0, y, depth - rimDrop * k, x0 + 4.0, y, depth - rimDrop * k));
             }
             NailCallbackRecorder heard[2];
             for (int k = 0; k < interleaving; ++k)
@@ -1065,80 +1067,12 @@ TEST(NailBlockMaxima, FlatLevelPassesOverCutGroundAsWithoutMaxima)
         }
     }
 }
+TEST(NailBlockMaxima, FlatLevelPassesOverCutGroundAsWithoutMaxima)
+{
+    ExpectLevelPassesCutAsWithoutMaxima(ToolShape::FlatEnd, 0.0);
+}
 TEST(NailBlockMaxima, BallLevelPassesCutAsWithoutMaxima)
 {
-    // Level passes along X a step over apart: the rows on the side of the
-    // last pass and the start balls meet ground the moves before cut, a
-    // little above, at or a little below the ball, where bounds pass
-    // blocks over.
-    const int interleavings[] = {1, 3};
-    for (const int interleaving : interleavings)
-    {
-        SCOPED_TRACE(testing::Message() << interleaving << " divisions");
-        auto skipping = MakeTableStock(interleaving), plain = MakeTableStock(interleaving);
-        std::vector<std::unique_ptr<Ardeval::qnvSolidIntersector>> with, without;
-        for (int k = 0; k < interleaving; ++k)
-        {
-            const FieldInterleaving division(interleaving, k);
-            plain->GetFieldStructures().Get(division).GetNailBlockMaxima().enabled = false;
-            with.push_back(MakeIntersector(ToolShape::Ball, *skipping, division, 3.0f));
-            without.push_back(MakeIntersector(ToolShape::Ball, *plain, division, 3.0f));
-        }
-        const double depths[] = {7.0, 7.0, 6.95, 7.02, 6.93, 6.9};
-        for (int run = 0; run < 6; ++run)
-        {
-            SCOPED_TRACE(testing::Message() << "run " << run);
-            std::vector<sioracle::OracleMove> moves;
-            const double depth = depths[run];
-            for (int pass = 0; pass < 12; ++pass)
-            {
-                const double y = 4.0 + 0.4 * pass + 0.05 * (run % 3);
-                const bool forward = pass % 2 == 0;
-                // Report-only passes now and then.
-                const bool cut = (pass + run) % 5 != 4;
-                for (int k = 0; k < 3; ++k)
-                {
-                    const double x0 = forward ? 2.0 + 5.0 * k : 17.0 - 5.0 * k;
-                    const double x1 = forward ? x0 + 5.0 : x0 - 5.0;
-                    moves.push_back(M(x0, y, depth, x1, y, depth, cut));
-                }
-                const sioracle::Point3d end = moves.back().end;
-                moves.push_back(M(end.x, end.y, depth, end.x, end.y + 0.4, depth));
-            }
-            // Moves from the swath's rim inward, each a little lower.
-            for (int k = 0; k < 4; ++k)
-            {
-                const double x0 = 0.9 + 0.35 * k, y = 5.0 + 0.9 * k;
-                moves.push_back(M(x0, y, depth - 0.01 * k, x0 + 4.0, y, depth - 0.01 * k));
-            }
-            NailCallbackRecorder heard[2];
-            for (int k = 0; k < interleaving; ++k)
-            {
-                RunOptions options;
-                options.firstStamp = 100 * run;
-                if (run % 2 == 1)
-                    options.callback = &heard[0];
-                RunMoves(*with[std::size_t(k)], moves, options);
-                if (run % 2 == 1)
-                    options.callback = &heard[1];
-                RunMoves(*without[std::size_t(k)], moves, options);
-            }
-            EXPECT_TRUE(SameNails(*skipping, *plain));
-            ASSERT_EQ(heard[0].reports.size(), heard[1].reports.size());
-            for (std::size_t r = 0; r < heard[0].reports.size(); ++r)
-            {
-                const NailReport& x = heard[0].reports[r];
-                const NailReport& y = heard[1].reports[r];
-                EXPECT_TRUE(x.nailA == y.nailA && x.nailB == y.nailB && x.first.from == y.first.from &&
-                            x.first.to == y.first.to && x.first.kind == y.first.kind)
-                    << "report " << r;
-            }
-            if (run == 3)
-            {
-                for (auto* stock : {skipping.get(), plain.get()})
-                    Raise(*stock, 40, 50, 60, 7.5f);
-            }
-        }
-    }
+    ExpectLevelPassesCutAsWithoutMaxima(ToolShape::Ball, 0.01);
 }
 } // namespace nail_block_maxima_test
