@@ -81,6 +81,28 @@ void FillMoveReport(qnvMoveReport& report, const ms::MoveResult& result,
                 report.collisionFlags |= 1 << (4 + k);
 }
 
+// The tool of a run of moves, looked up again only where a move names
+// another; a look-up fails as the move's own would.
+class RunTool
+{
+public:
+    explicit RunTool(const qnvToolList& tools) : m_tools(tools) {}
+    const qnvTool& Of(const qnvAdditionalMoveParameters& record)
+    {
+        if (m_tool == nullptr || record.toolIdx != m_index)
+        {
+            m_tool = &m_tools.GetToolEntryOfMove(record);
+            m_index = record.toolIdx;
+        }
+        return *m_tool;
+    }
+
+private:
+    const qnvToolList& m_tools;
+    const qnvTool* m_tool = nullptr;
+    std::int64_t m_index = 0;
+};
+
 // The reports of a buffered run's moves, made block by block by the
 // divisions that merge the blocks of a parallel region, each into its move's
 // place, and each block's results merged into its total; a block whose tool
@@ -106,19 +128,13 @@ public:
         Block block{count, ms::MoveResult()};
         try
         {
-            const qnvTool* tool = nullptr;
-            std::int64_t toolIndex = 0;
+            RunTool tool(m_list.tools);
             for (std::size_t k = 0; k < count; ++k)
             {
                 const qnvAdditionalMoveParameters& record =
                     m_list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(firstMove + std::int64_t(k)))
                         .GetParameters();
-                if (tool == nullptr || record.toolIdx != toolIndex)
-                {
-                    tool = &m_list.tools.GetToolEntryOfMove(record);
-                    toolIndex = record.toolIdx;
-                }
-                FillMoveReport(m_reports[at + k], results[k], record, *tool, m_activeToolBase);
+                FillMoveReport(m_reports[at + k], results[k], record, tool.Of(record), m_activeToolBase);
                 block.total.Merge(results[k]);
             }
         }
@@ -143,8 +159,7 @@ public:
             return false;
         try
         {
-            const qnvTool* tool = nullptr;
-            std::int64_t toolIndex = 0;
+            RunTool tool(m_list.tools);
             for (std::size_t k = 0; k < covered;)
             {
                 if (m_made[k] != 0)
@@ -155,12 +170,7 @@ public:
                 const qnvAdditionalMoveParameters& record =
                     m_list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(m_first + std::int64_t(k)))
                         .GetParameters();
-                if (tool == nullptr || record.toolIdx != toolIndex)
-                {
-                    tool = &m_list.tools.GetToolEntryOfMove(record);
-                    toolIndex = record.toolIdx;
-                }
-                FillMoveReport(m_reports[k], results[k], record, *tool, m_activeToolBase);
+                FillMoveReport(m_reports[k], results[k], record, tool.Of(record), m_activeToolBase);
                 ++k;
             }
         }
@@ -524,8 +534,7 @@ void qnvEngine::CreateMoveReports(std::int64_t first, std::vector<qnvMoveReport>
     // With debug lines each report takes its own road; else a run of moves
     // shares its tool's look-up, which fails as the move's own would.
     const bool debugLines = qnvEngineDebug::GetInstance()->m_DebugVerificationResults.value;
-    const qnvTool* tool = nullptr;
-    std::int64_t toolIndex = 0;
+    RunTool tool(m_simulationList->tools);
     for (std::size_t k = 0; k < covered; ++k)
     {
         const bool skippedMove = cut.skipFlags[k] != 0;
@@ -540,12 +549,7 @@ void qnvEngine::CreateMoveReports(std::int64_t first, std::vector<qnvMoveReport>
             reports[k] = CreateMoveReport(result, record);
             continue;
         }
-        if (tool == nullptr || record.toolIdx != toolIndex)
-        {
-            tool = &m_simulationList->tools.GetToolEntryOfMove(record);
-            toolIndex = record.toolIdx;
-        }
-        FillMoveReport(reports[k], result, record, *tool, m_player->activeToolBase);
+        FillMoveReport(reports[k], result, record, tool.Of(record), m_player->activeToolBase);
     }
 }
 

@@ -459,6 +459,54 @@ TEST(NailBlockMaxima, DiscRowsAcrossTheBoundedRowsLowerAsThePlainLoop)
     }
 }
 
+// One division of three stocks alike, for a road that passes rows over:
+// passing (the pass-over where it allows, else the writer it stands for),
+// looping (that writer with the same maxima) and plain (the writer without
+// maxima). A stamp past the last move throws where a nail would take it, at
+// the same nail on all three, which read their nails alike then: the cuts
+// are caught and counted.
+struct ThreeStocks
+{
+    ThreeStocks(int divisions, int division, unsigned seed)
+        : passing(Stock(divisions, seed)), looping(Stock(divisions, seed)), plain(Stock(divisions, seed)),
+          interleaving(divisions, division),
+          p(*passing, interleaving, &passing->GetNailGroups(interleaving), true, &passed),
+          l(*looping, interleaving, &looping->GetNailGroups(interleaving), true, &looped),
+          b(*plain, interleaving, &plain->GetNailGroups(interleaving), true)
+    {
+    }
+    template <class Cut> void Caught(Cut&& cut)
+    {
+        try
+        {
+            cut();
+        }
+        catch (...)
+        {
+            ++thrown;
+        }
+    }
+    // What all three must leave alike: nails, counters and group marks.
+    void ExpectSameNailsAndCounts() const
+    {
+        EXPECT_TRUE(SameNails(*passing, *looping));
+        EXPECT_TRUE(SameNails(*passing, *plain));
+        for (const FieldScanner* other : {&l, &b})
+        {
+            EXPECT_EQ(p.changedNails, other->changedNails);
+            EXPECT_EQ(p.visitedNails, other->visitedNails);
+            EXPECT_EQ(p.changed, other->changed);
+        }
+        EXPECT_EQ(GroupMarks(*passing, interleaving), GroupMarks(*plain, interleaving));
+    }
+
+    std::unique_ptr<Ardeval::qnvFieldWorkpiece> passing, looping, plain;
+    FieldInterleaving interleaving;
+    NailBlockMaxima passed, looped;
+    FieldScanner p, l, b;
+    int thrown = 0;
+};
+
 TEST(NailBlockMaxima, FlatRowsPassedOverWholeLeaveWhatTheNailLoopLeaves)
 {
     // Three stocks: the rows passed over whole where they allow (else the
@@ -474,13 +522,11 @@ TEST(NailBlockMaxima, FlatRowsPassedOverWholeLeaveWhatTheNailLoopLeaves)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "division " << c.division << " of " << c.interleaving);
-        auto passing = Stock(c.interleaving, c.seed), looping = Stock(c.interleaving, c.seed),
-             plain = Stock(c.interleaving, c.seed);
-        const FieldInterleaving interleaving(c.interleaving, c.division);
-        NailBlockMaxima passed, looped;
-        FieldScanner p(*passing, interleaving, &passing->GetNailGroups(interleaving), true, &passed);
-        FieldScanner l(*looping, interleaving, &looping->GetNailGroups(interleaving), true, &looped);
-        FieldScanner b(*plain, interleaving, &plain->GetNailGroups(interleaving), true);
+        ThreeStocks three(c.interleaving, c.division, c.seed);
+        Ardeval::qnvFieldWorkpiece &passing = *three.passing, &looping = *three.looping,
+                                   &plain = *three.plain;
+        NailBlockMaxima &passed = three.passed, &looped = three.looped;
+        FieldScanner &p = three.p, &l = three.l, &b = three.b;
         std::mt19937 random(c.seed);
         const float levels[] = {5.0f, 4.0f, 4.0f, 3.5f, 6.5f, -1.0f};
         int passes = 0;
@@ -490,20 +536,7 @@ TEST(NailBlockMaxima, FlatRowsPassedOverWholeLeaveWhatTheNailLoopLeaves)
             k1 =
                 std::min(p.columnCount - 1, k0 + std::uniform_int_distribution<std::int32_t>(0, 110)(random));
         };
-        // A stamp past the last move throws where a nail would take it: at
-        // the same nail on all three, which read their nails alike then.
-        int thrown = 0;
-        const auto caught = [&](auto&& cut)
-        {
-            try
-            {
-                cut();
-            }
-            catch (...)
-            {
-                ++thrown;
-            }
-        };
+        const auto caught = [&](auto&& cut) { three.Caught(cut); };
         const auto flat = [&](int road, std::int32_t row, std::int32_t k0, std::int32_t k1, float z)
         {
             if (road == 0)
@@ -535,22 +568,14 @@ TEST(NailBlockMaxima, FlatRowsPassedOverWholeLeaveWhatTheNailLoopLeaves)
         };
         const auto expectSame = [&]
         {
-            EXPECT_TRUE(SameNails(*passing, *looping));
-            EXPECT_TRUE(SameNails(*passing, *plain));
-            for (const FieldScanner* other : {&l, &b})
-            {
-                EXPECT_EQ(p.changedNails, other->changedNails);
-                EXPECT_EQ(p.visitedNails, other->visitedNails);
-                EXPECT_EQ(p.changed, other->changed);
-            }
-            EXPECT_EQ(GroupMarks(*passing, interleaving), GroupMarks(*plain, interleaving));
+            three.ExpectSameNailsAndCounts();
             EXPECT_TRUE(
                 std::memcmp(passed.tops.data(), looped.tops.data(), passed.tops.size() * sizeof(float)) == 0);
             EXPECT_EQ(passed.misses, looped.misses);
             // Serials are the field's own: which rows hold the current one.
             for (std::size_t a = 0; a < passed.serials.size(); ++a)
-                EXPECT_EQ(passed.serials[a] == passing->GetHeightField().GetHeightSerial(),
-                          looped.serials[a] == looping->GetHeightField().GetHeightSerial())
+                EXPECT_EQ(passed.serials[a] == passing.GetHeightField().GetHeightSerial(),
+                          looped.serials[a] == looping.GetHeightField().GetHeightSerial())
                     << "row " << a;
             ASSERT_EQ(passed.parts.size(), looped.parts.size());
             for (std::size_t k = 0; k < passed.parts.size(); ++k)
@@ -606,7 +631,7 @@ TEST(NailBlockMaxima, FlatRowsPassedOverWholeLeaveWhatTheNailLoopLeaves)
             }
             expectSame();
             // Between runs, heights raised through the field on all three.
-            for (auto* stock : {passing.get(), looping.get(), plain.get()})
+            for (auto* stock : {&passing, &looping, &plain})
             {
                 if (run % 2 == 0)
                     Raise(*stock, 15 + 40 * run, 10, 80, 7.5f);
@@ -620,8 +645,8 @@ TEST(NailBlockMaxima, FlatRowsPassedOverWholeLeaveWhatTheNailLoopLeaves)
             expectSame();
         }
         EXPECT_GT(passes, 150);
-        EXPECT_EQ(0, thrown % 3);
-        EXPECT_GT(thrown, 0);
+        EXPECT_EQ(0, three.thrown % 3);
+        EXPECT_GT(three.thrown, 0);
         EXPECT_GT(p.changedNails, 1000);
         // A row passed over is not read: a nail raised behind the field's
         // back in a bounded block stays.
@@ -633,7 +658,7 @@ TEST(NailBlockMaxima, FlatRowsPassedOverWholeLeaveWhatTheNailLoopLeaves)
         p.elements[std::ptrdiff_t(p.step * row + p.offset) * p.elementStride + 40].height = 9.0f;
         const std::int32_t visited = p.visitedNails;
         EXPECT_TRUE(PassOverBoundedRow<false>(p, 1.0f, row, 33, 60));
-        EXPECT_EQ(9.0f, passing->GetHeightField().GetHeight(40, p.step * row + p.offset));
+        EXPECT_EQ(9.0f, passing.GetHeightField().GetHeight(40, p.step * row + p.offset));
         EXPECT_EQ(visited + 28, p.visitedNails);
         EXPECT_FALSE(PassOverBoundedRow<false>(p, 0.5f, row, 33, 60));
     }
@@ -750,27 +775,15 @@ TEST(NailBlockMaxima, SphereRowsPassedOverLowerAsTheSphereKernel)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "division " << c.division << " of " << c.interleaving);
-        auto passing = Stock(c.interleaving, c.seed), looping = Stock(c.interleaving, c.seed),
-             plain = Stock(c.interleaving, c.seed);
-        const FieldInterleaving interleaving(c.interleaving, c.division);
-        NailBlockMaxima passed, looped;
-        FieldScanner p(*passing, interleaving, &passing->GetNailGroups(interleaving), true, &passed);
-        FieldScanner l(*looping, interleaving, &looping->GetNailGroups(interleaving), true, &looped);
-        FieldScanner b(*plain, interleaving, &plain->GetNailGroups(interleaving), true);
+        ThreeStocks three(c.interleaving, c.division, c.seed);
+        Ardeval::qnvFieldWorkpiece &passing = *three.passing, &looping = *three.looping,
+                                   &plain = *three.plain;
+        NailBlockMaxima &passed = three.passed, &looped = three.looped;
+        FieldScanner &p = three.p, &l = three.l, &b = three.b;
         std::mt19937 random(c.seed);
         const float levels[] = {5.0f, 4.0f, 4.0f, 3.5f, 6.5f, -1.0f};
-        int passes = 0, thrown = 0;
-        const auto caught = [&](auto&& cut)
-        {
-            try
-            {
-                cut();
-            }
-            catch (...)
-            {
-                ++thrown;
-            }
-        };
+        int passes = 0;
+        const auto caught = [&](auto&& cut) { three.Caught(cut); };
         const auto sphere =
             [&](std::int32_t row, float cB, float cz, float r, std::int32_t k0, std::int32_t k1)
         {
@@ -802,15 +815,7 @@ TEST(NailBlockMaxima, SphereRowsPassedOverLowerAsTheSphereKernel)
         };
         const auto expectSame = [&]
         {
-            EXPECT_TRUE(SameNails(*passing, *looping));
-            EXPECT_TRUE(SameNails(*passing, *plain));
-            for (const FieldScanner* other : {&l, &b})
-            {
-                EXPECT_EQ(p.changedNails, other->changedNails);
-                EXPECT_EQ(p.visitedNails, other->visitedNails);
-                EXPECT_EQ(p.changed, other->changed);
-            }
-            EXPECT_EQ(GroupMarks(*passing, interleaving), GroupMarks(*plain, interleaving));
+            three.ExpectSameNailsAndCounts();
             EXPECT_EQ(passed.misses, looped.misses);
             EXPECT_TRUE(BoundsHold(passed, p));
             EXPECT_TRUE(BoundsHold(looped, l));
@@ -867,7 +872,7 @@ TEST(NailBlockMaxima, SphereRowsPassedOverLowerAsTheSphereKernel)
             }
             expectSame();
             // Between runs, heights raised through the field on all three.
-            for (auto* stock : {passing.get(), looping.get(), plain.get()})
+            for (auto* stock : {&passing, &looping, &plain})
             {
                 if (run % 2 == 0)
                     Raise(*stock, 15 + 40 * run, 10, 80, 7.5f);
@@ -881,8 +886,8 @@ TEST(NailBlockMaxima, SphereRowsPassedOverLowerAsTheSphereKernel)
             expectSame();
         }
         EXPECT_GT(passes, 150);
-        EXPECT_EQ(0, thrown % 3);
-        EXPECT_GT(thrown, 0);
+        EXPECT_EQ(0, three.thrown % 3);
+        EXPECT_GT(three.thrown, 0);
         EXPECT_GT(p.changedNails, 1000);
         // A row passed over is not read: a nail raised behind the field's
         // back in a bounded block stays.
@@ -897,7 +902,7 @@ TEST(NailBlockMaxima, SphereRowsPassedOverLowerAsTheSphereKernel)
         const SphereRowRecord ball(x + 0.3f, ColumnCoordinate(p, 45), 2.0f, 1.0f);
         const std::int32_t visited = p.visitedNails;
         EXPECT_TRUE(PassOverBoundedSphereRow(p, ball, row, x, 33, 60));
-        EXPECT_EQ(9.0f, passing->GetHeightField().GetHeight(40, p.step * row + p.offset));
+        EXPECT_EQ(9.0f, passing.GetHeightField().GetHeight(40, p.step * row + p.offset));
         EXPECT_EQ(visited + 28, p.visitedNails);
         // Its lowest point on the row under the bound, the ball may cut.
         const SphereRowRecord lower(x + 0.3f, ColumnCoordinate(p, 45), 1.9f, 1.0f);
