@@ -1172,22 +1172,18 @@ template <bool ChainingOff>
     bound(j1, 0, n1);
 }
 
-// A swapped sphere row at x over nails first..last (0 <= first <= last)
-// whose blocks are all bounded at or below the least height the sphere
-// gives on the row, passed over as the sphere's block kernel passes it
-// (no reports, stamps up to the last move): no nail read, its nails counted
-// as visited, the bounds left as they are. The least is cz - sqrt(r^2 - d d)
-// for d = x - cA: no nail's candidate is below it in float, as l l + d d >=
-// d d and each step after rounds the same way round. False, with nothing
-// touched, where the kernel is not the road, the row's tops hold under
-// another serial, or a bound is above the least (or the least is NaN).
-[[gnu::always_inline]] inline bool PassOverBoundedSphereRow(FieldScanner& sc, const SphereRowRecord& sphere,
-                                                            std::int32_t a, float x, std::int32_t first,
-                                                            std::int32_t last)
+// Whether the blocks of row a over nails first..last (0 <= first <= last)
+// are all bounded, under the field's serial, at or below the least height
+// the sphere gives on the row at x: cz - sqrt(r^2 - d d) for d = x - cA. No
+// nail's candidate is below it in float, as l l + d d >= d d and each step
+// after rounds the same way round, so such a row changes no nail. False
+// without maxima, for another serial, or a bound above the least (or NaN).
+[[gnu::always_inline]] inline bool SphereRowUnderBounds(const FieldScanner& sc, const SphereRowRecord& sphere,
+                                                        std::int32_t a, float x, std::int32_t first,
+                                                        std::int32_t last)
 {
     const NailBlockMaxima* const maxima = sc.blockMaxima;
-    if (maxima == nullptr || maxima->serials[std::size_t(a)] != sc.heights->GetHeightSerial() ||
-        (sc.reportsNails && !sc.caller.TargetsDoNothing()) || sc.stamp.move > qnvVertexData::kMaxMoveIndex)
+    if (maxima == nullptr || maxima->serials[std::size_t(a)] != sc.heights->GetHeightSerial())
         return false;
     const float d = x - sphere.cA;
     const float least = std::max(sphere.cz - std::sqrt(sphere.rSquared - d * d), qnvHeightField2d::kBottom);
@@ -1199,6 +1195,23 @@ template <bool ChainingOff>
         if (!(tops[j] <= least))
             return false;
     }
+    return true;
+}
+
+// A swapped sphere row at x over nails first..last (0 <= first <= last)
+// standing under its bounds (SphereRowUnderBounds), passed over as the
+// sphere's block kernel passes it (no reports, stamps up to the last move):
+// no nail read, its nails counted as visited, the bounds left as they are
+// (the kernel bounds the ends only of rows not under them). False, with
+// nothing touched, where the kernel is not the road or the row is not
+// under its bounds.
+[[gnu::always_inline]] inline bool PassOverBoundedSphereRow(FieldScanner& sc, const SphereRowRecord& sphere,
+                                                            std::int32_t a, float x, std::int32_t first,
+                                                            std::int32_t last)
+{
+    if ((sc.reportsNails && !sc.caller.TargetsDoNothing()) || sc.stamp.move > qnvVertexData::kMaxMoveIndex ||
+        !SphereRowUnderBounds(sc, sphere, a, x, first, last))
+        return false;
     sc.visitedNails += last - first + 1;
     return true;
 }

@@ -814,7 +814,9 @@ struct qnvSolidBallIntersector::Scans
             if (nails.first > nails.second)
                 return;
             // Level, mostly ground the moves before already cut below the
-            // ball (where they bounded it).
+            // ball (where they bounded it). Refused, a row the kernel takes
+            // is not under its bounds (or they do not hold): it may bound
+            // its ends.
             if constexpr (S && B && !C)
             {
                 if (Level && SI::PassOverBoundedSphereRow(sc, record, a, x, nails.first, nails.second))

@@ -760,12 +760,47 @@ bool BoundsHold(const NailBlockMaxima& maxima, const FieldScanner& sc)
     return hold;
 }
 
+// Whether two scanners' rows hold under their fields' serials alike, and
+// those rows keep the same bounds and gathered parts, bit for bit.
+bool SameBounds(const NailBlockMaxima& one, const FieldScanner& a, const NailBlockMaxima& other,
+                const FieldScanner& b)
+{
+    bool same = true;
+    for (std::int32_t r = 0; r < a.rowCount; ++r)
+    {
+        const bool current = one.serials[std::size_t(r)] == a.heights->GetHeightSerial();
+        if (current != (other.serials[std::size_t(r)] == b.heights->GetHeightSerial()))
+        {
+            ADD_FAILURE() << "row " << r << " holds under its serial on one stock only";
+            same = false;
+            continue;
+        }
+        if (!current)
+            continue;
+        for (std::int32_t j = 0; j < one.rowStride; ++j)
+        {
+            const std::size_t t = std::size_t(r) * std::size_t(one.rowStride) + std::size_t(j);
+            const NailBlockMaxima::Parts &p = one.parts[t], &q = other.parts[t];
+            if (std::memcmp(&one.tops[t], &other.tops[t], sizeof(float)) != 0 || p.nails != q.nails ||
+                (p.nails != 0 && std::memcmp(&p.highest, &q.highest, sizeof(float)) != 0))
+            {
+                ADD_FAILURE() << "row " << r << " block " << j << ": " << one.tops[t] << " against "
+                              << other.tops[t];
+                same = false;
+            }
+        }
+    }
+    return same;
+}
+
 TEST(NailBlockMaxima, SphereRowsPassedOverLowerAsTheSphereKernel)
 {
     // Three stocks: sphere rows passed over where they allow (else the
-    // sphere's writer bounding its end blocks), the writer bounding them
-    // and never passing, and the writer without maxima. All three must
-    // leave the same nails and counters, the first two bounds that hold.
+    // sphere's writer bounding its end blocks), the writer never passing,
+    // bounding the ends of rows not under their bounds, and the writer
+    // without maxima. All three must leave the same nails and counters,
+    // the first two the same bounds, which hold, and so the same misses:
+    // a row under its bounds keeps them as they are on either road.
     struct Case
     {
         int interleaving, division;
@@ -804,7 +839,8 @@ TEST(NailBlockMaxima, SphereRowsPassedOverLowerAsTheSphereKernel)
                 [&]
                 {
                     SphereRowRecord s = record;
-                    WriteSphereNails<true, true, false>(l, s, row, x, k0, k1, true);
+                    WriteSphereNails<true, true, false>(l, s, row, x, k0, k1,
+                                                        !SphereRowUnderBounds(l, s, row, x, k0, k1));
                 });
             caught(
                 [&]
@@ -817,6 +853,7 @@ TEST(NailBlockMaxima, SphereRowsPassedOverLowerAsTheSphereKernel)
         {
             three.ExpectSameNailsAndCounts();
             EXPECT_EQ(passed.misses, looped.misses);
+            EXPECT_TRUE(SameBounds(passed, p, looped, l));
             EXPECT_TRUE(BoundsHold(passed, p));
             EXPECT_TRUE(BoundsHold(looped, l));
         };

@@ -145,7 +145,9 @@ void WriteSphereRow(FieldScanner& scanner, SphereRowRecord& sphere, std::int32_t
 // The same on the nails first..last of row a, within the window and the
 // grid already (first <= last); with boundEnds, a cutting row along X
 // without reports bounds the blocks at its ends by the highest height it
-// leaves, for rows that pass over bounded blocks.
+// leaves, for rows that pass over bounded blocks. Asked only of a row not
+// under its bounds (SphereRowUnderBounds): one under them is passed over
+// and keeps them as they are, so either road leaves the same bounds.
 template <bool Swapped, bool BlockMaxima, bool ChainingOff>
 void WriteSphereNails(FieldScanner& scanner, SphereRowRecord& sphere, std::int32_t a, float x,
                       std::int32_t first, std::int32_t last, bool boundEnds = false);
