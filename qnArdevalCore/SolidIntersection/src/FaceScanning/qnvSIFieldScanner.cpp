@@ -26,12 +26,17 @@ void NailBlockMaxima::Fit(std::int32_t rows_, std::int32_t columns_)
 float* NailBlockMaxima::CurrentRow(std::int32_t a, const qnvHeightField2d& field)
 {
     float* top = Row(a);
-    if (serials[std::size_t(a)] != field.GetHeightSerial())
+    std::uint64_t& held = serials[std::size_t(a)];
+    if (held != field.GetHeightSerial())
     {
-        serials[std::size_t(a)] = field.TakeHeightBounds();
-        std::fill(top, top + rowStride, std::numeric_limits<float>::infinity());
-        Parts* part = parts.data() + std::ptrdiff_t(a) * rowStride;
-        std::fill(part, part + rowStride, Parts());
+        // A row never taken still holds what Fit left.
+        if (held != 0)
+        {
+            std::fill(top, top + rowStride, std::numeric_limits<float>::infinity());
+            Parts* part = parts.data() + std::ptrdiff_t(a) * rowStride;
+            std::fill(part, part + rowStride, Parts());
+        }
+        held = field.TakeHeightBounds();
     }
     return top;
 }
@@ -43,9 +48,14 @@ void NailBlockMaxima::CurrentRows(const qnvHeightField2d& field)
     const std::uint64_t serial = field.TakeHeightBounds();
     for (std::int32_t a = 0; a < rows; ++a)
     {
-        if (serials[std::size_t(a)] == serial)
+        std::uint64_t& held = serials[std::size_t(a)];
+        if (held == serial)
             continue;
-        serials[std::size_t(a)] = serial;
+        // A row never taken still holds what Fit left.
+        const bool taken = held != 0;
+        held = serial;
+        if (!taken)
+            continue;
         float* top = Row(a);
         std::fill(top, top + rowStride, std::numeric_limits<float>::infinity());
         Parts* part = parts.data() + std::ptrdiff_t(a) * rowStride;

@@ -219,6 +219,97 @@ TEST(NailBlockMaxima, HeightSerialChangesOnlyWhereBoundsWereTaken)
     EXPECT_NE(s4, moved.GetHeightSerial());
 }
 
+namespace
+{
+// What a row must hold when it is taken under a serial new to it: no bound
+// on any block, no part gathered.
+void ExpectUnbounded(const NailBlockMaxima& maxima, std::int32_t a)
+{
+    SCOPED_TRACE(testing::Message() << "row " << a);
+    const std::size_t from = std::size_t(a) * std::size_t(maxima.rowStride);
+    for (std::size_t k = from; k < from + std::size_t(maxima.rowStride); ++k)
+    {
+        ASSERT_EQ(std::numeric_limits<float>::infinity(), maxima.tops[k]) << "block " << k - from;
+        ASSERT_EQ(0u, maxima.parts[k].nails) << "block " << k - from;
+        ASSERT_EQ(0.0f, maxima.parts[k].highest) << "block " << k - from;
+    }
+}
+
+// Writes a mark of its own into every block of row a.
+void Scribble(NailBlockMaxima& maxima, std::int32_t a, float mark)
+{
+    float* const top = maxima.Row(a);
+    NailBlockMaxima::Parts* const part = maxima.parts.data() + std::ptrdiff_t(a) * maxima.rowStride;
+    for (std::int32_t k = 0; k < maxima.rowStride; ++k)
+    {
+        top[k] = mark + float(k);
+        part[k] = {0x5a5au + std::uint32_t(k), mark};
+    }
+}
+} // namespace
+
+TEST(NailBlockMaxima, ARowTakenUnderANewSerialStartsWithoutBoundsOrParts)
+{
+    qnvHeightField2d field;
+    field.Init({600, 0.1f, 0.0f, 0.0f}, {40, 0.1f, 0.0f, 0.0f}, 0.0f);
+    NailBlockMaxima maxima;
+    // Two layouts, the second over the first's written memory (one and two
+    // cache lines a row).
+    const std::int32_t layouts[2][2] = {{7, 100}, {5, 600}};
+    for (const auto& layout : layouts)
+    {
+        SCOPED_TRACE(testing::Message() << layout[0] << " x " << layout[1]);
+        maxima.Fit(layout[0], layout[1]);
+        const std::int32_t rows = maxima.rows;
+        ASSERT_EQ(layout[0], rows);
+        ASSERT_EQ(0, maxima.rowStride % 16);
+        for (std::int32_t a = 0; a < rows; ++a)
+        {
+            ExpectUnbounded(maxima, a);
+            EXPECT_EQ(0u, maxima.serials[std::size_t(a)]);
+        }
+        // Rows taken one at a time keep what was written under their serial.
+        maxima.CurrentRow(1, field);
+        Scribble(maxima, 1, 1.0f);
+        maxima.CurrentRow(4, field);
+        Scribble(maxima, 4, 4.0f);
+        EXPECT_EQ(1.0f, maxima.CurrentRow(1, field)[0]);
+        maxima.CurrentRow(2, field);
+        ExpectUnbounded(maxima, 2);
+        // Taken across: the rows written keep theirs, the others start unbounded.
+        maxima.CurrentRows(field);
+        for (std::int32_t a = 0; a < rows; ++a)
+        {
+            if (a == 1 || a == 4)
+                EXPECT_EQ(float(a) + 3.0f, maxima.Row(a)[3]);
+            else
+                ExpectUnbounded(maxima, a);
+            Scribble(maxima, a, 10.0f * float(a + 1));
+        }
+        // A raise renews the serial: a row taken alone starts over, the
+        // others only when taken.
+        field.GetElements();
+        maxima.CurrentRow(3, field);
+        ExpectUnbounded(maxima, 3);
+        EXPECT_EQ(10.0f, maxima.Row(0)[0]);
+        EXPECT_EQ(0x5a5au, maxima.parts[0].nails);
+        Scribble(maxima, 3, 40.0f);
+        field.GetElements();
+        maxima.CurrentRows(field);
+        for (std::int32_t a = 0; a < rows; ++a)
+        {
+            ExpectUnbounded(maxima, a);
+            EXPECT_EQ(field.GetHeightSerial(), maxima.serials[std::size_t(a)]);
+            Scribble(maxima, a, -5.0f);
+        }
+    }
+    // The same layout again leaves rows and serials as they are.
+    const std::uint64_t serial = maxima.serials[2];
+    maxima.Fit(5, 600);
+    EXPECT_EQ(-5.0f, maxima.Row(2)[0]);
+    EXPECT_EQ(serial, maxima.serials[2]);
+}
+
 TEST(NailBlockMaxima, SkippingRowsLowerTheNailsAsThePlainLoop)
 {
     struct Case

@@ -27,7 +27,8 @@ struct NailBlockMaxima
     // Blocks per row, rounded up to whole cache lines.
     std::int32_t rowStride = 0;
     std::vector<float> tops;
-    // Per row the height serial its tops hold under; 0: none.
+    // Per row the height serial its tops hold under; 0: none, and the row
+    // still unbounded with no parts, as Fit left it.
     std::vector<std::uint64_t> serials;
     // Per row how many visits in turn passed over no block; from kTries on
     // the row's next kRests visits go without the bounds.
