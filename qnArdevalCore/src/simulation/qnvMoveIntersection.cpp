@@ -1321,18 +1321,19 @@ qnvSolidIntersectorStaticOptions CutOptions(const Parameters& parameters,
     return options;
 }
 
-// A plain piece whose box holds no material in this division is not cut
-// here, yet a run of its element left open here ends as the cut would end
-// it: the move that breaks the run is the one credited with its owed end,
-// at every division count. Without this the end waited for the division's
-// next move in material, which a serial cut need not share.
+// A piece whose box holds no material in this division (or misses the
+// field) is not cut here, yet a run of its element left open here ends as
+// the cut would end it: the move that breaks the run is the one credited
+// with its owed end, at every division count. Without this the end waited
+// for the division's next move in material, which a serial cut need not
+// share. Report-only passes keep their old way.
 Result EndRunOfPassedPiece(const cadcam::qnTPoint3d<float>& ownStart, bool axisUp,
                            const cadcam::qn3dBoundingBox<float>& box, float chordTolerance, float extent,
                            qnvFieldIntersectionStructure& structure, qnvFieldWorkpiece& stock,
                            const Parameters& parameters, const FieldInterleaving& interleaving)
 {
     Result result;
-    if (!axisUp || qnvEngineDebug::GetInstance()->m_UseNew5xSolidsOnly.value)
+    if (!axisUp || !parameters.removesMaterial || qnvEngineDebug::GetInstance()->m_UseNew5xSolidsOnly.value)
         return result;
     const ToolElementUniqueId id = ToolElementUniqueId::FromElementId(parameters.toolElement->GetElementId());
     qnvSolidIntersectorStaticOptions options = CutOptions(parameters, interleaving, chordTolerance, true);
@@ -1353,8 +1354,7 @@ Result EndRunOfPassedPiece(const cadcam::qnTPoint3d<float>& ownStart, bool axisU
     if (changed)
     {
         result.flags |= Result::kIntersected;
-        if (parameters.removesMaterial)
-            result.changedBox += box;
+        result.changedBox += box;
     }
     return result;
 }
