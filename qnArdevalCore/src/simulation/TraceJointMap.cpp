@@ -49,6 +49,20 @@ const TraceJointMap::Joint* TraceJointMap::Find(const Key& key) const
     return found == m_joints.end() ? nullptr : &found->second;
 }
 
+Point TraceJointMap::SnappedStart(const Point& start, const Key& key, float stockExtent) const
+{
+    const Joint* joint = m_last != nullptr && m_lastKey == key ? m_last.get() : Find(key);
+    Point snapped = start;
+    if (joint == nullptr)
+        return snapped;
+    // As SnapToJoint does it.
+    const double startTol = 1.1 * static_cast<double>(stockExtent * 1e-5f);
+    for (int i = 0; i < 3; ++i)
+        if (JointDistance(JointCoordinate(snapped, i), joint->position[i]) <= startTol)
+            JointCoordinate(snapped, i) = joint->position[i];
+    return snapped;
+}
+
 bool TraceJointMap::Enter(const Key& key)
 {
     // try_emplace: a key met before makes no node.

@@ -1299,6 +1299,66 @@ inline void SnapPiece(qnvRevolvedLinearToolTrace& trace, const RevolvedPieceShap
     }
 }
 
+inline cadcam::qnTPoint3d<float> OwnStart(const TraceJointMap::OwnSnap& own)
+{
+    return cadcam::qnTPoint3d<float>(own.start[0], own.start[1], own.start[2]);
+}
+
+// The static options of the pass's intersectors.
+qnvSolidIntersectorStaticOptions CutOptions(const Parameters& parameters,
+                                            const FieldInterleaving& interleaving, float chordTolerance,
+                                            bool axisUp)
+{
+    qnvSolidIntersectorStaticOptions options;
+    options.interleaving = interleaving;
+    options.offset = parameters.offset;
+    options.radialOffset = chordTolerance;
+    options.cutValue = parameters.approximationTolerance;
+    options.useSharedBuffer = parameters.unbuffered;
+    options.verticalAxis = axisUp;
+    options.stampInterpolationFlag = parameters.correctStampingRotation;
+    options.additive = false;
+    return options;
+}
+
+// A piece whose box holds no material in this division (or misses the
+// field) is not cut here, yet a run of its element left open here ends as
+// the cut would end it: the move that breaks the run is the one credited
+// with its owed end, at every division count. Without this the end waited
+// for the division's next move in material, which a serial cut need not
+// share. Report-only passes keep their old way.
+Result EndRunOfPassedPiece(const cadcam::qnTPoint3d<float>& ownStart, bool axisUp,
+                           const cadcam::qn3dBoundingBox<float>& box, float chordTolerance, float extent,
+                           qnvFieldIntersectionStructure& structure, qnvFieldWorkpiece& stock,
+                           const Parameters& parameters, const FieldInterleaving& interleaving)
+{
+    Result result;
+    if (!axisUp || !parameters.removesMaterial || qnvEngineDebug::GetInstance()->m_UseNew5xSolidsOnly.value)
+        return result;
+    const ToolElementUniqueId id = ToolElementUniqueId::FromElementId(parameters.toolElement->GetElementId());
+    qnvSolidIntersectorStaticOptions options = CutOptions(parameters, interleaving, chordTolerance, true);
+    options.use3AxisIntersectors = true;
+    const qnvSolidIntersectorMap::PlainMembers plain =
+        structure.GetSolidIntersectorMap().PeekPlain(id, options);
+    if (plain.count == 0)
+        return result;
+    const float originZ = stock.GetFieldOrigin().z;
+    const TraceJointMap::Key key{id.first, id.second};
+    cadcam::qnTPoint3d<float> start = structure.GetTraceJointMap().SnappedStart(ownStart, key, extent);
+    start.z -= originZ;
+    const qnvNailCallbackCaller caller(parameters.nailCallback, originZ);
+    const MoveStampInfo stamp = pieces::StampOf(parameters);
+    bool changed = false;
+    for (std::size_t k = 0; k < plain.count; ++k)
+        changed = plain.members[k]->EndRunBefore(start, stamp, caller) || changed;
+    if (changed)
+    {
+        result.flags |= Result::kIntersected;
+        result.changedBox += box;
+    }
+    return result;
+}
+
 // The road from the snapped trace on: the parameters' interleaving is not
 // read, the pass's is given. kPlain: the primitive intersectors are reached
 // through the map's plain members where it has them.
@@ -1328,15 +1388,7 @@ Result Snapped3Axis(const qnvRevolvedLinearToolTrace& trace, bool axisUp, bool a
         parameters.unbuffered || (parameters.collisionCheck && (!axisUp || parameters.flushCheck || axial)) ||
         (parameters.nailCallback != nullptr && parameters.nailCallback->needsImmediateResults);
 
-    qnvSolidIntersectorStaticOptions options;
-    options.interleaving = interleaving;
-    options.offset = parameters.offset;
-    options.radialOffset = chordTolerance;
-    options.cutValue = parameters.approximationTolerance;
-    options.useSharedBuffer = parameters.unbuffered;
-    options.verticalAxis = axisUp;
-    options.stampInterpolationFlag = parameters.correctStampingRotation;
-    options.additive = false;
+    qnvSolidIntersectorStaticOptions options = CutOptions(parameters, interleaving, chordTolerance, axisUp);
 
     qnvSolidIntersectorMap& map = structure.GetSolidIntersectorMap();
     const std::int32_t divisions = interleaving.divisionCount;
@@ -1393,15 +1445,39 @@ Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece&
         QNV_LOG_LINE(L"MillingRevolved_3axisModel");
     qnvRevolvedLinearToolTrace trace;
     cadcam::qn3dBoundingBox<float> box;
+    const RevolvedPieceShapes* made = parameters.revolvedShapes;
+    const qnvWorkpiece& any = stock;
+    const auto stockExtent = [&]
+    { return made != nullptr && made->stock == &any ? made->stockExtent : stock.GetLargestExtent(); };
     if (!pieces::PrepareRevolvedPiece(piece, stock, parameters, trace, box))
-        return Result();
+    {
+        if (!box.IsInitialized() || parameters.additive)
+            return Result();
+        // As the plain road passes it by.
+        const float extent = stockExtent();
+        const RevolvedPieceShape* shape = piece.shape;
+        const bool own =
+            shape != nullptr && shape->ownMade && std::memcmp(&shape->ownExtent, &extent, sizeof extent) == 0;
+        const TraceJointMap::OwnSnap snap = own ? shape->own : TraceJointMap::SnapOwnEnds(trace, extent);
+        bool axisUp = own && shape->ownAxisUp;
+        if (!own)
+        {
+            using P = cadcam::qnTPoint3d<float>;
+            const qnvRevolvedLinearToolTrace snapped(
+                P(snap.start[0], snap.start[1], snap.start[2]),
+                P(snap.startAxis[0], snap.startAxis[1], snap.startAxis[2]),
+                P(snap.end[0], snap.end[1], snap.end[2]),
+                P(snap.endAxis[0], snap.endAxis[1], snap.endAxis[2]));
+            axisUp = GetOrientationFlags(snapped).axisUp;
+        }
+        return EndRunOfPassedPiece(OwnStart(snap), axisUp, box, piece.chordTolerance, extent,
+                                   stock.GetFieldStructures().Get(parameters.interleaving), stock, parameters,
+                                   parameters.interleaving);
+    }
     const std::uint64_t elementId = parameters.toolElement->GetElementId();
     qnvFieldIntersectionStructure& structure = stock.GetFieldStructures().Get(parameters.interleaving);
     const ToolElementUniqueId id = ToolElementUniqueId::FromElementId(elementId);
-    const RevolvedPieceShapes* made = parameters.revolvedShapes;
-    const qnvWorkpiece& any = stock;
-    const float extent =
-        made != nullptr && made->stock == &any ? made->stockExtent : stock.GetLargestExtent();
+    const float extent = stockExtent();
     bool axisUp = false, axial = false;
     SnapPiece(trace, piece.shape, extent, structure, id, axisUp, axial);
     return Snapped3Axis<false>(trace, axisUp, axial, piece.chordTolerance, box, structure, id, stock,
@@ -1423,7 +1499,14 @@ Result Plain3AxisPiece(const RevolvedPieceShape& shape, float chordTolerance, fl
         // The field's meeting and the box's heights made with the nails.
         if (!shape.nailsMeet || stock.IsMeetingBoxEmpty(pieces::Aligned(box), shape.nailsZ0, shape.nailsZ1,
                                                         interleaving, shape.nails, structure))
-            return Result();
+        {
+            if (!shape.ownMade)
+                return Result();
+            if (structure == nullptr)
+                structure = &stock.GetFieldStructures().Get(interleaving);
+            return EndRunOfPassedPiece(OwnStart(shape.own), shape.ownAxisUp, box, chordTolerance, extent,
+                                       *structure, stock, parameters, interleaving);
+        }
     }
     else if (stock.IsBoxEmpty(pieces::Aligned(box), interleaving))
         return Result();

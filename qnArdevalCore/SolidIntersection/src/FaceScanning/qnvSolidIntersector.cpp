@@ -313,6 +313,23 @@ qnvSolidIntersectResult& qnvSolidIntersector::IntersectPoints(qnvSolidIntersectR
     return result;
 }
 
+bool qnvSolidIntersector::EndRunBefore(const Point3& start, const MoveStampInfo& stamp,
+                                       const qnvNailCallbackCaller& caller)
+{
+    if (!m_pending || m_skipped || !m_hasPrevious)
+        return false;
+    if (!DiffersFrom(Point3(start.x, start.y, start.z + m_tipOffset), m_lastEnd))
+        return false;
+    // Steps (1) and (5) of IntersectPoints; the move itself scans nothing.
+    m_previousStamp = m_currentStamp;
+    m_currentStamp = stamp;
+    ClearTouched();
+    SetCallbacks(caller);
+    SetPreviousStamp();
+    Flush(false);
+    return AnyTouched();
+}
+
 bool qnvSolidIntersector::IsAirMove(const Point3& s, const Point3& e)
 {
     // The probes first: a move in material usually fails there, before the

@@ -172,6 +172,45 @@ qnvSolidIntersectorMap::FindPlain(const ToolElementUniqueId& id, qnvSolidInterse
     return &m_plain;
 }
 
+qnvSolidIntersectorMap::PlainMembers
+qnvSolidIntersectorMap::PeekPlain(const ToolElementUniqueId& id,
+                                  const qnvSolidIntersectorStaticOptions& options) const
+{
+    PlainMembers plain;
+    if (m_entries.empty())
+        return plain;
+    const qnvSolidIntersectorMapKey key{id, options};
+    const Entries::value_type* entry = m_last != nullptr && m_last->first == key ? m_last.get() : nullptr;
+    if (entry == nullptr)
+    {
+        const auto hit = m_entries.find(key);
+        if (hit == m_entries.end())
+            return plain;
+        entry = &*hit;
+    }
+    qnvSolidIntersectorInterface* found = entry->second.Get();
+    if (found == nullptr || !found->GetOptions().IsCompatible(options))
+        return plain;
+    const auto add = [&plain](qnvSolidIntersectorInterface* member)
+    {
+        const std::type_info& kind = member != nullptr ? typeid(*member) : typeid(void);
+        const bool analytic = kind == typeid(qnvSolidBallIntersector) ||
+                              kind == typeid(qnvSolidCylinderIntersector) ||
+                              kind == typeid(qnvSolidTorusIntersector);
+        if (analytic && plain.count < PlainMembers::kMost)
+            plain.members[plain.count++] = static_cast<qnvSolidIntersector*>(member);
+    };
+    if (typeid(*found) == typeid(qnvSolidIntersectorCollection))
+    {
+        const auto& collection = static_cast<const qnvSolidIntersectorCollection&>(*found);
+        for (std::size_t k = 0; k < collection.GetCount(); ++k)
+            add(collection.GetMember(k));
+    }
+    else
+        add(found);
+    return plain;
+}
+
 void qnvSolidIntersectorMap::RememberFailure(const ToolElementUniqueId& id,
                                              const qnvSolidIntersectorStaticOptions& options)
 {

@@ -10,6 +10,8 @@
 
 #include <misc/qnUncopiedPointer.h>
 
+#include <cadcam/qnTPoint.h>
+
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -56,6 +58,9 @@ public:
     // element has no recorded frame, or one equal to the trace's start frame
     // bit for bit, the start stays and the snapped trace is `own` (true).
     bool SnapAsOwn(qnvRevolvedLinearToolTrace& trace, const Key& key, float stockExtent, const OwnSnap& own);
+    // Where SnapTrace would put a start position for the element, nothing recorded.
+    cadcam::qnTPoint3d<float> SnappedStart(const cadcam::qnTPoint3d<float>& start, const Key& key,
+                                           float stockExtent) const;
     void Clear()
     {
         m_joints.clear();

@@ -107,6 +107,11 @@ public:
     // Asks for those nails' lines.
     void PrefetchFinish() const;
 
+    // For a move of the element that this intersector's division passes by
+    // (no material under its box there): when the move does not start at the
+    // open run's end, the run ends as Intersect would end it, its owed end
+    // written with the run's stamp. Whether that changed a nail.
+    bool EndRunBefore(const Point3& start, const MoveStampInfo& stamp, const qnvNailCallbackCaller& caller);
     // Intersect on the move's two tool positions (only their points are read).
     qnvSolidIntersectResult& IntersectPositions(qnvSolidIntersectResult& result, const qnvPosition& start,
                                                 const qnvPosition& end, const MoveStampInfo& stamp,

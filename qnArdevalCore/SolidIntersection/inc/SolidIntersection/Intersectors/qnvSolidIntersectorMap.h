@@ -86,6 +86,11 @@ public:
         std::size_t count = 0;
     };
     const PlainMembers* FindPlain(const ToolElementUniqueId& id, qnvSolidIntersectorStaticOptions& options);
+    // The same members of the intersector cached for the element and these
+    // options, found by key alone; nothing is made, dropped or remembered.
+    // None (count 0) where there is no such entry or it is not of the three kinds.
+    PlainMembers PeekPlain(const ToolElementUniqueId& id,
+                           const qnvSolidIntersectorStaticOptions& options) const;
     // Finishes every cached intersector (once per entry); whether any changed a nail.
     bool FinishAll();
     // For the maps of several divisions that one thread finishes in turn:
