@@ -501,26 +501,6 @@ bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int
         lanes.Set(i, rows[i], JointAcross(sc, sphere.cA, firstRow + i));
     return WalkSphereRows<MarkGroups>(sc, sphere, firstRow, lanes.From(0), count, window);
 }
-// Whether the rows' first columns fall then rise and their last columns
-// rise then fall (a disc's rows do): then the rows that hold any one column
-// are one run. lowest is a row of the least first column.
-inline bool OneRunPerColumn(const std::int32_t (*columns)[2], std::int32_t count, std::int32_t& lowest)
-{
-    std::int32_t i = 0;
-    while (i + 1 < count && columns[i + 1][0] <= columns[i][0])
-        ++i;
-    lowest = i;
-    while (i + 1 < count && columns[i + 1][0] >= columns[i][0])
-        ++i;
-    if (i + 1 < count)
-        return false;
-    i = 0;
-    while (i + 1 < count && columns[i + 1][1] >= columns[i][1])
-        ++i;
-    while (i + 1 < count && columns[i + 1][1] <= columns[i][1])
-        ++i;
-    return i + 1 >= count;
-}
 // The nails of the rows firstRow.. (count of them), row i over the field
 // columns columns[i][0..1], within the window's nails, lowered to one
 // height z with the normal (0, 0, 1) as the flat rows of a disc lower
@@ -655,66 +635,7 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
             }
         }
     };
-    // Column by column over each column's run of rows: contiguous nails, a
-    // block of rows bounded at or below the height passed whole. Rows past
-    // the run's block end start the next block.
-    const auto columnRuns = [&](auto bounded, std::int32_t lowest)
-    {
-        // Rows whose first column lies at or before the column's, and those
-        // whose last lies at or after it: each a run, growing (shrinking)
-        // as the columns go up.
-        std::int32_t lowFirst = lowest + 1, lowLast = lowest;
-        std::int32_t highFirst = 0, highLast = count - 1;
-        std::int64_t field = std::int64_t(step) * first + offset;
-        qnvSurfaceElement* line =
-            sc.elements + firstRow + std::ptrdiff_t(sc.step * first + sc.offset) * sc.elementStride;
-        // Without bounds tops is null and its stride 0.
-        const float* top = tops + std::ptrdiff_t(first) * topsStride;
-        for (std::int32_t k = first; k <= last; ++k, field += step, line += columnStride, top += topsStride)
-        {
-            while (lowFirst > 0 && columns[lowFirst - 1][0] <= field)
-                --lowFirst;
-            while (lowLast + 1 < count && columns[lowLast + 1][0] <= field)
-                ++lowLast;
-            while (highFirst <= highLast && columns[highFirst][1] < field)
-                ++highFirst;
-            while (highLast >= highFirst && columns[highLast][1] < field)
-                --highLast;
-            const std::int32_t i0 = std::max(lowFirst, highFirst), i1 = std::min(lowLast, highLast);
-            if (i0 > i1)
-                continue;
-            visited += i1 - i0 + 1;
-            if constexpr (decltype(bounded)::value)
-            {
-                for (std::int32_t i = i0; i <= i1;)
-                {
-                    const std::uint32_t block = std::uint32_t(firstRow + i) / NailBlockMaxima::kBlockNails;
-                    const std::int32_t end = std::int32_t(std::min<std::int64_t>(
-                        i1, std::int64_t(block + 1) * NailBlockMaxima::kBlockNails - firstRow - 1));
-                    if (top[block] <= height)
-                        passed += end - i + 1;
-                    else
-                        for (std::int32_t j = i; j <= end; ++j)
-                            lowerNail(line + j, j, k);
-                    i = end + 1;
-                }
-            }
-            else
-            {
-                for (std::int32_t i = i0; i <= i1; ++i)
-                    lowerNail(line + i, i, k);
-            }
-        }
-    };
-    std::int32_t lowest = 0;
-    if (OneRunPerColumn(columns, count, lowest))
-    {
-        if (tops != nullptr)
-            columnRuns(std::true_type(), lowest);
-        else
-            columnRuns(std::false_type(), lowest);
-    }
-    else if (std::int64_t(last) - first < kMaskColumns && step <= kMaskSteps)
+    if (std::int64_t(last) - first < kMaskColumns && step <= kMaskSteps)
     {
         if (tops != nullptr)
             maskedRows(std::true_type());

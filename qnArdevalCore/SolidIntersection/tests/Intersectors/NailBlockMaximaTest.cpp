@@ -735,12 +735,11 @@ TEST(NailBlockMaxima, DiscsAcrossManyBoundedBlocksLowerAsTheFlatRowWriters)
     }
 }
 
-// Rows whose first columns fall then rise and whose last columns rise then
-// fall (plateaus, empty rows, rows to the grid's ends), and rows one bump
-// off that shape, walked across bounded and unbounded blocks: the same
-// nails, counts and marks as the flat row writers over a stock without
-// maxima, and the pass counter as the nails in blocks bounded at or below
-// the height make it.
+// Level rows of a disc's shape and others (plateaus, empty rows, rows to
+// the grid's ends, a bump), walked across bounded and unbounded blocks and
+// nails raised at the blocks' edges: the same nails, counts and marks as
+// the flat row writers over a stock without maxima, and the pass counter
+// as the nails in blocks bounded at or below the height make it.
 TEST(NailBlockMaxima, ShapedLevelRowsLowerAsTheFlatRowWriters)
 {
     for (const int divisions : {2, 3, 8})
@@ -834,7 +833,7 @@ TEST(NailBlockMaxima, ShapedLevelRowsLowerAsTheFlatRowWriters)
             }
             if (walk % 5 == 2 && count >= 3)
             {
-                // A bump: no longer one run per column.
+                // A bump.
                 const std::int32_t i = uniform(1, count - 2);
                 columns[i][0] = std::max(columns[i - 1][0], columns[i + 1][0]) + 3;
             }
