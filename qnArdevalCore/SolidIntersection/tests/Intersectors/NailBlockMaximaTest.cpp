@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -822,6 +823,159 @@ TEST(NailBlockMaxima, DiscsAcrossManyBoundedBlocksLowerAsTheFlatRowWriters)
             ExpectSame(*skipping, *plain, across, plainAcross, interleaving);
         }
         EXPECT_GT(passing, 0);
+    }
+}
+
+// Level rows of a disc's shape and others (plateaus, empty rows, rows to
+// the grid's ends, a bump), walked across bounded and unbounded blocks and
+// nails raised at the blocks' edges: the same nails, counts and marks as
+// the flat row writers over a stock without maxima, and the pass counter
+// as the nails in blocks bounded at or below the height make it.
+TEST(NailBlockMaxima, ShapedLevelRowsLowerAsTheFlatRowWriters)
+{
+    for (const int divisions : {2, 3, 8})
+    {
+        SCOPED_TRACE(testing::Message() << divisions << " divisions");
+        auto skipping = Stock(divisions, 33u), plain = Stock(divisions, 33u);
+        const FieldInterleaving interleaving(divisions, divisions - 1);
+        NailBlockMaxima maxima;
+        FieldScanner a(*skipping, interleaving, &skipping->GetNailGroups(interleaving), true, &maxima);
+        FieldScanner b(*plain, interleaving, &plain->GetNailGroups(interleaving), true);
+        FieldScanner across(*skipping, interleaving, &skipping->GetNailGroups(interleaving), false, &maxima);
+        FieldScanner plainAcross(*plain, interleaving, &plain->GetNailGroups(interleaving), false);
+        std::mt19937 random(unsigned(divisions) + 70u);
+        const auto uniform = [&](std::int32_t low, std::int32_t high)
+        { return std::uniform_int_distribution<std::int32_t>(low, high)(random); };
+        for (std::int32_t row = 0; row < a.rowCount; ++row)
+        {
+            const bool part = row % 3 == 0;
+            const std::int32_t k0 = part ? uniform(0, 100) : 0;
+            const std::int32_t k1 =
+                part ? std::min(a.columnCount - 1, k0 + uniform(0, 120)) : a.columnCount - 1;
+            LevelRow level{{{0.0f, 0.0f, 1.0f}}, 5.0f};
+            RowMaker::Both<true, false>(a, b, row, k0, k1, level);
+        }
+        ExpectSame(*skipping, *plain, a, b, interleaving);
+        const float heights[] = {5.0f, 4.0f, 5.5f, 3.5f, 6.5f, 7.0f};
+        const std::int32_t steps[] = {0, 0, 0, 0, 1, 1, 2, 7};
+        int skipped = 0, read = 0;
+        for (int walk = 0; walk < 60; ++walk)
+        {
+            const float z = heights[walk % 6];
+            // Ground raised behind the bounds' back: the rows under it
+            // take new bounds.
+            if (walk % 2 == 1)
+            {
+                const int i0 = uniform(0, 180), j0 = uniform(0, 180), size = uniform(20, 80);
+                Raise(*skipping, i0, j0, size, 7.5f);
+                Raise(*plain, i0, j0, size, 7.5f);
+            }
+            else
+            {
+                // A nail raised each side of a block's edge, the block
+                // beside it then bounded by a level row.
+                for (int k = 0; k < 12; ++k)
+                {
+                    const std::int32_t row = uniform(0, a.rowCount - 1);
+                    const bool before = (random() & 1u) != 0;
+                    const std::int32_t edge = 32 * uniform(1, 6) - (before ? 1 : 0);
+                    Raise(*skipping, edge, a.step * row + a.offset, 1, 7.5f);
+                    Raise(*plain, edge, a.step * row + a.offset, 1, 7.5f);
+                    LevelRow level{{{0.0f, 0.0f, 1.0f}}, heights[uniform(0, 5)]};
+                    if (before)
+                        RowMaker::Both<true, false>(a, b, row, edge + 1, a.columnCount - 1, level);
+                    else
+                        RowMaker::Both<true, false>(a, b, row, 0, edge - 1, level);
+                }
+            }
+            // Level rows bound again the blocks they cover.
+            for (int k = 0; k < 12; ++k)
+            {
+                const std::int32_t row = uniform(0, a.rowCount - 1);
+                LevelRow level{{{0.0f, 0.0f, 1.0f}}, heights[uniform(0, 5)]};
+                RowMaker::Both<true, false>(a, b, row, 0, a.columnCount - 1, level);
+            }
+            ExpectSame(*skipping, *plain, a, b, interleaving);
+            across.stamp.move = plainAcross.stamp.move = uniform(0, 499);
+            across.stamp.flagA = plainAcross.stamp.flagA = (random() & 1u) != 0;
+            across.stamp.flagB = plainAcross.stamp.flagB = true;
+            const FieldScanner& sc = plainAcross;
+            const std::int32_t count = uniform(1, std::min(sc.rowCount, qnvSIScanShare::kMaxRows));
+            const std::int32_t firstRow = uniform(0, std::max(sc.rowCount - count, 0));
+            if (firstRow + count > sc.rowCount)
+                continue;
+            // From the lowest first column and the highest last column out.
+            std::int32_t columns[qnvSIScanShare::kMaxRows][2];
+            const std::int32_t lowest = uniform(0, count - 1), highest = uniform(0, count - 1);
+            columns[lowest][0] = uniform(-20, 150);
+            columns[highest][1] = uniform(-20, 220);
+            for (std::int32_t i = lowest - 1; i >= 0; --i)
+                columns[i][0] = columns[i + 1][0] + steps[uniform(0, 7)];
+            for (std::int32_t i = lowest + 1; i < count; ++i)
+                columns[i][0] = columns[i - 1][0] + steps[uniform(0, 7)];
+            for (std::int32_t i = highest - 1; i >= 0; --i)
+                columns[i][1] = columns[i + 1][1] - steps[uniform(0, 7)];
+            for (std::int32_t i = highest + 1; i < count; ++i)
+                columns[i][1] = columns[i - 1][1] - steps[uniform(0, 7)];
+            if (walk % 5 == 1)
+            {
+                columns[0][0] = INT_MAX;
+                columns[count - 1][1] = INT_MIN;
+            }
+            if (walk % 5 == 2 && count >= 3)
+            {
+                // A bump.
+                const std::int32_t i = uniform(1, count - 2);
+                columns[i][0] = std::max(columns[i - 1][0], columns[i + 1][0]) + 3;
+            }
+            Ardeval::NailWindow window;
+            window.firstRow = firstRow;
+            window.lastRow = firstRow + count - 1;
+            window.firstNail = uniform(-3, sc.columnCount / 4);
+            window.lastNail = sc.columnCount - 1 - uniform(-3, sc.columnCount / 4);
+            std::int32_t low = INT_MAX, high = INT_MIN;
+            for (std::int32_t i = 0; i < count; ++i)
+            {
+                low = std::min(low, columns[i][0]);
+                high = std::max(high, columns[i][1]);
+            }
+            const std::int32_t first =
+                std::max(std::max(FirstLocalAt(low, sc.columnStep, sc.columnOffset), window.firstNail), 0);
+            const std::int32_t last =
+                std::min(std::min(LastLocalAt(high, sc.columnStep, sc.columnOffset), window.lastNail),
+                         sc.columnCount - 1);
+            maxima.CurrentRows(*across.heights);
+            std::int64_t passed = 0, nails = 0;
+            for (std::int32_t i = 0; i < count && low <= high; ++i)
+            {
+                const std::int32_t k0 =
+                    std::max(FirstLocalAt(columns[i][0], sc.columnStep, sc.columnOffset), first);
+                const std::int32_t k1 =
+                    std::min(LastLocalAt(columns[i][1], sc.columnStep, sc.columnOffset), last);
+                if (columns[i][0] > columns[i][1] || k0 > k1)
+                    continue;
+                for (std::int32_t k = k0; k <= k1; ++k)
+                {
+                    ++nails;
+                    const std::size_t block =
+                        std::size_t(k) * std::size_t(maxima.rowStride) + std::size_t((firstRow + i) / 32);
+                    passed += maxima.tops[block] <= z ? 1 : 0;
+                }
+                WriteFlatNails<false, true, false>(plainAcross, z, firstRow + i, k0, k1);
+            }
+            maxima.acrossMisses = 1;
+            EXPECT_TRUE(WalkLevelColumns<true>(across, firstRow, columns, count, window, z));
+            if (nails > 0)
+            {
+                EXPECT_EQ(2 * passed >= nails ? 0 : 2, int(maxima.acrossMisses)) << "walk " << walk;
+            }
+            skipped += passed > 0 ? 1 : 0;
+            read += passed < nails ? 1 : 0;
+            ExpectSame(*skipping, *plain, across, plainAcross, interleaving);
+        }
+        EXPECT_GT(skipped, 5);
+        EXPECT_GT(read, 10);
+        EXPECT_GT(across.changedNails, 1000);
     }
 }
 
