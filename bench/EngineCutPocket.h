@@ -305,14 +305,21 @@ public:
     std::unique_ptr<qnvEngine> engine;
 };
 
-inline void CutBuffered(qnvEngine& engine, const std::vector<Move>& moves)
+// The buffered run; returns the milliseconds its BufferedCut calls took
+// (the facade's work a run pays before it cuts).
+inline double CutBuffered(qnvEngine& engine, const std::vector<Move>& moves)
 {
-    for (const Move& m : moves)
-        engine.BufferedCut(At(m.start), At(m.end));
+    const double callsMs = Milliseconds(
+        [&]
+        {
+            for (const Move& m : moves)
+                engine.BufferedCut(At(m.start), At(m.end));
+        });
     std::vector<qnvMoveReport> reports;
     engine.SimulateBufferedCuts(reports);
     benchmark::DoNotOptimize(reports.data());
     engine.OnSimulationEnded();
+    return callsMs;
 }
 
 inline void CutEach(qnvEngine& engine, const std::vector<Move>& moves)

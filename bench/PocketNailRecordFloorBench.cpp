@@ -25,7 +25,8 @@
 // against the field (removed volume within 1e-5 relative) and their records
 // against the engine's, every field of every nail, and the floats against
 // the engine's heights. At exit one table gives floor / field, engine / floor,
-// engine / field and records / floats per variant and thread count (ball
+// engine / field, records / floats, and the floor with the engine's own
+// BufferedCut calls against the field per variant and thread count (ball
 // level also at 0.05 mm, where the nails no longer fit the caches).
 #include "EngineCutPocket.h"
 
@@ -727,6 +728,7 @@ public:
     {
         double engine = 0.0, field = 0.0, records = 0.0, maxima = 0.0, floor = 0.0, heights = 0.0;
         double floorOverField = 0.0, engineOverFloor = 0.0, engineOverField = 0.0, recordsOverHeights = 0.0;
+        double calls = 0.0, floorCallsOverField = 0.0;
     };
     static FloorSummary& Get()
     {
@@ -746,25 +748,29 @@ public:
                 load[0] = load[1] = load[2] = 0.0;
             std::fclose(f);
         }
-        std::printf("\nThe nail-record floor beside the bare height field and the engine (ms, medians of %d "
-                    "alternating runs; ratios: medians of the per-run ratios; load %.1f %.1f %.1f)\n"
-                    "records: the floor without block maxima; maxima: with them; floor: the faster of the two;\n"
-                    "heights: the records' form on a float per nail (rec/hgt: what the record's size costs)\n",
-                    Runs(), load[0], load[1], load[2]);
-        std::printf("%-11s %4s %3s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %7s %7s %7s\n", "variant", "um",
-                    "thr", "engine", "field", "records", "maxima", "floor", "heights", "flr/fld", "eng/flr",
-                    "eng/fld", "rec/hgt", "eng x", "fld x", "flr x");
+        std::printf(
+            "\nThe nail-record floor beside the bare height field and the engine (ms, medians of %d "
+            "alternating runs; ratios: medians of the per-run ratios; load %.1f %.1f %.1f)\n"
+            "records: the floor without block maxima; maxima: with them; floor: the faster of the two;\n"
+            "heights: the records' form on a float per nail (rec/hgt: what the record's size costs)\n"
+            "calls: the engine's BufferedCut calls alone, which every engine run pays before it cuts;\n"
+            "(f+c)/fld: the floor with those calls against the field\n",
+            Runs(), load[0], load[1], load[2]);
+        std::printf("%-11s %4s %3s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %7s %7s %7s %7s %9s\n", "variant",
+                    "um", "thr", "engine", "field", "records", "maxima", "floor", "heights", "flr/fld",
+                    "eng/flr", "eng/fld", "rec/hgt", "eng x", "fld x", "flr x", "calls", "(f+c)/fld");
         for (const auto& [key, row] : rows)
         {
             const auto one = rows.find({std::get<0>(key), std::get<1>(key), 1});
             const bool has = one != rows.end();
             std::printf("%-11s %4d %3d %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.3f %8.3f %8.3f %8.3f %7.2f "
-                        "%7.2f %7.2f\n",
+                        "%7.2f %7.2f %7.3f %9.3f\n",
                         kVariants[std::get<0>(key)].name, std::get<1>(key), std::get<2>(key), row.engine,
                         row.field, row.records, row.maxima, row.floor, row.heights, row.floorOverField,
                         row.engineOverFloor, row.engineOverField, row.recordsOverHeights,
                         has ? one->second.engine / row.engine : 0.0,
-                        has ? one->second.field / row.field : 0.0, has ? one->second.floor / row.floor : 0.0);
+                        has ? one->second.field / row.field : 0.0, has ? one->second.floor / row.floor : 0.0,
+                        row.calls, row.floorCallsOverField);
         }
         std::fflush(stdout);
     }
@@ -830,12 +836,13 @@ void RunFloorCase(benchmark::State& state, const Variant& variant, int threads, 
     NailRecordFloor<S, false, HeightNail> heights(job.GridX(), job.GridY());
     std::vector<double> engineMs, fieldMs, recordsMs, maximaMs, floorMs, heightsMs;
     std::vector<double> floorOverField, engineOverFloor, engineOverField, recordsOverHeights;
+    std::vector<double> callsMs, floorCallsOverField;
     for (auto _ : state)
     {
         for (int run = 0; run < Runs(); ++run)
         {
             job.NewStock();
-            engineMs.push_back(Milliseconds([&] { CutBuffered(*job.engine, moves); }));
+            engineMs.push_back(Milliseconds([&] { callsMs.push_back(CutBuffered(*job.engine, moves)); }));
             field.Reset();
             fieldMs.push_back(Milliseconds([&] { field.Cut(moves, variant.shape, threads); }));
             records.Reset(fresh);
@@ -850,14 +857,15 @@ void RunFloorCase(benchmark::State& state, const Variant& variant, int threads, 
             floorOverField.push_back(floorMs.back() / fieldMs.back());
             engineOverFloor.push_back(engineMs.back() / floorMs.back());
             engineOverField.push_back(engineMs.back() / fieldMs.back());
+            floorCallsOverField.push_back((floorMs.back() + callsMs.back()) / fieldMs.back());
         }
         state.SetIterationTime(1e-3 * Median(floorMs));
     }
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
-    FloorSummary::Row row{Median(engineMs),       Median(fieldMs),         Median(recordsMs),
-                          Median(maximaMs),       Median(floorMs),         Median(heightsMs),
-                          Median(floorOverField), Median(engineOverFloor), Median(engineOverField),
-                          Median(recordsOverHeights)};
+    FloorSummary::Row row{Median(engineMs),           Median(fieldMs),         Median(recordsMs),
+                          Median(maximaMs),           Median(floorMs),         Median(heightsMs),
+                          Median(floorOverField),     Median(engineOverFloor), Median(engineOverField),
+                          Median(recordsOverHeights), Median(callsMs),         Median(floorCallsOverField)};
     FloorSummary::Get().rows[{int(&variant - kVariants), micrometres, threads}] = row;
     state.counters["engine ms"] = row.engine;
     state.counters["field ms"] = row.field;
@@ -869,6 +877,8 @@ void RunFloorCase(benchmark::State& state, const Variant& variant, int threads, 
     state.counters["floor/field"] = row.floorOverField;
     state.counters["engine/floor"] = row.engineOverFloor;
     state.counters["engine/field"] = row.engineOverField;
+    state.counters["calls ms"] = row.calls;
+    state.counters["(floor+calls)/field"] = row.floorCallsOverField;
     state.SetLabel(variant.name);
 
     const std::vector<qnvSurfaceElement>& engine = job.ThreeAxis()->GetHeightField().GetElements();
