@@ -479,17 +479,6 @@ TEST_F(EngineCut, FlatEndMillLeavesTheSweptEnvelopeOnBothRoads)
 // in move order), to the bit.
 TEST_F(EngineCut, ALongParallelRunReportsAndMarksAsItsResultsOneByOne)
 {
-    const auto bits = [](const cadcam::qn3dBoundingBox<float>& box)
-    {
-        std::vector<std::uint32_t> out;
-        for (const float v : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z})
-        {
-            std::uint32_t b = 0;
-            std::memcpy(&b, &v, sizeof b);
-            out.push_back(b);
-        }
-        return out;
-    };
     for (const char* settings :
          // Which blocks the divisions merge ahead depends on their speeds: the parallel runs are repeated.
          {"UseParallelSolidIntersection=0\n", "ParallelSolidThreadCount=4\n", "ParallelSolidThreadCount=8\n",
@@ -559,9 +548,9 @@ TEST_F(EngineCut, ALongParallelRunReportsAndMarksAsItsResultsOneByOne)
         EXPECT_GT(removing, 100u);
         // The run counts once, and its modified region once (as a removing run does).
         EXPECT_EQ(*engine->GetStockChangeCounter() - before, removed ? 2u : 0u);
-        EXPECT_EQ(bits(stock->GetVolumeGrid().GetChangedBox()), bits(tiles));
+        EXPECT_EQ(BoxBits(stock->GetVolumeGrid().GetChangedBox()), BoxBits(tiles));
         // The run's total: its milling boxes' union.
-        EXPECT_EQ(bits(stock->GetModifiedRegion()), bits(swept));
+        EXPECT_EQ(BoxBits(stock->GetModifiedRegion()), BoxBits(swept));
         std::size_t marked = 0;
         const std::vector<Ardeval::qnvStockSubVolume>& list = *stock->GetSubVolumes();
         for (std::size_t k = 0; k < list.size(); ++k)

@@ -12,8 +12,11 @@
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace enginecuttest
 {
@@ -25,6 +28,19 @@ inline Frame At(float x, float y, float z)
     Frame f;
     f.position = Point(x, y, z);
     return f;
+}
+
+// A box's six floats as bits, for comparing boxes to the bit.
+inline std::vector<std::uint32_t> BoxBits(const cadcam::qn3dBoundingBox<float>& box)
+{
+    std::vector<std::uint32_t> out;
+    for (const float v : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z})
+    {
+        std::uint32_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        out.push_back(b);
+    }
+    return out;
 }
 
 class CutEngineTest : public enginetest::EngineTest

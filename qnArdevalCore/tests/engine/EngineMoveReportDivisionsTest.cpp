@@ -98,18 +98,6 @@ std::vector<Case> Cases()
     return cases;
 }
 
-std::vector<std::uint32_t> Bits(const cadcam::qn3dBoundingBox<float>& box)
-{
-    std::vector<std::uint32_t> out;
-    for (const float v : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z})
-    {
-        std::uint32_t b = 0;
-        std::memcpy(&b, &v, sizeof b);
-        out.push_back(b);
-    }
-    return out;
-}
-
 struct CutRun
 {
     std::vector<std::uint32_t> flags;
@@ -136,7 +124,7 @@ protected:
         for (const auto& r : engine->GetCutState().results)
         {
             run.flags.push_back(r.flags);
-            run.boxes.push_back(Bits(r.changedBox));
+            run.boxes.push_back(BoxBits(r.changedBox));
         }
         for (const auto& r : reports)
             run.removed.push_back(r.materialRemoved);
