@@ -775,17 +775,6 @@ void qnvNailGroupField2d<Group>::UpdateGroup(Group& group, std::int32_t gi, std:
     }
 }
 
-template <typename Group> const Group& qnvNailGroupField2d<Group>::GetCurrentGroup(std::int32_t gi, std::int32_t gj)
-{
-    Group& g = m_groups[Index(gi, gj)];
-    if (g.changed)
-    {
-        UpdateGroup(g, gi, gj);
-        g.changed = false;
-    }
-    return g;
-}
-
 template <typename Group>
 typename qnvNailGroupField2d<Group>::BoxRanges qnvNailGroupField2d<Group>::RangesOf(const qnvAlignedBox3& box) const
 {

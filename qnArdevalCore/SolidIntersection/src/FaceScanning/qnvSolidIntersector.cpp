@@ -572,28 +572,30 @@ bool qnvSolidIntersector::IsBelowStock(const Point3& p) const
 bool qnvSolidIntersector::IsAnyProbeBelowStock(const Point3& s, const Point3& e) const
 {
     const ProbeGrid probes{m_scanners[0]};
-    // A move along an axis keeps the other coordinate: the end's probes
-    // share the start's index there.
+    // The end's probes first: a move of a chain starts where the last one
+    // left the tool, in what that move's end cleared, and meets its
+    // material ahead. A move along an axis keeps the other coordinate: the
+    // start's probes share the end's index there.
     const bool sameX = e.x == s.x, sameY = e.y == s.y;
-    const std::int32_t sColumn = probes.Column(s.x), sRow = probes.Row(s.y);
-    if (probes.Below(sColumn, sRow, s.z))
-        return true;
-    const std::int32_t eColumn = sameX ? sColumn : probes.Column(e.x), eRow = sameY ? sRow : probes.Row(e.y);
+    const std::int32_t eColumn = probes.Column(e.x), eRow = probes.Row(e.y);
     if (probes.Below(eColumn, eRow, e.z))
         return true;
     const float r = m_radius;
-    const std::int32_t sRight = probes.Column(s.x + r), sLeft = probes.Column(s.x - r);
-    if (probes.Below(sRight, sRow, s.z) || probes.Below(sLeft, sRow, s.z))
-        return true;
-    const std::int32_t sUp = probes.Row(s.y + r), sDown = probes.Row(s.y - r);
-    if (probes.Below(sColumn, sUp, s.z) || probes.Below(sColumn, sDown, s.z))
-        return true;
-    const std::int32_t eRight = sameX ? sRight : probes.Column(e.x + r),
-                       eLeft = sameX ? sLeft : probes.Column(e.x - r);
+    const std::int32_t eRight = probes.Column(e.x + r), eLeft = probes.Column(e.x - r);
     if (probes.Below(eRight, eRow, e.z) || probes.Below(eLeft, eRow, e.z))
         return true;
-    const std::int32_t eUp = sameY ? sUp : probes.Row(e.y + r), eDown = sameY ? sDown : probes.Row(e.y - r);
-    return probes.Below(eColumn, eUp, e.z) || probes.Below(eColumn, eDown, e.z);
+    const std::int32_t eUp = probes.Row(e.y + r), eDown = probes.Row(e.y - r);
+    if (probes.Below(eColumn, eUp, e.z) || probes.Below(eColumn, eDown, e.z))
+        return true;
+    const std::int32_t sColumn = sameX ? eColumn : probes.Column(s.x), sRow = sameY ? eRow : probes.Row(s.y);
+    if (probes.Below(sColumn, sRow, s.z))
+        return true;
+    const std::int32_t sRight = sameX ? eRight : probes.Column(s.x + r),
+                       sLeft = sameX ? eLeft : probes.Column(s.x - r);
+    if (probes.Below(sRight, sRow, s.z) || probes.Below(sLeft, sRow, s.z))
+        return true;
+    const std::int32_t sUp = sameY ? eUp : probes.Row(s.y + r), sDown = sameY ? eDown : probes.Row(s.y - r);
+    return probes.Below(sColumn, sUp, s.z) || probes.Below(sColumn, sDown, s.z);
 }
 
 float qnvSolidIntersector::GetMaxStockHeight(std::int32_t i0, std::int32_t i1, std::int32_t j0,

@@ -222,8 +222,18 @@ public:
     GroupRange GetGroupRange(const qnvNailRectangle& nails) const;
     // Recomputes the summary of group (gi, gj) into `group` (the flag is the caller's).
     void UpdateGroup(Group& group, std::int32_t gi, std::int32_t gj) const;
-    // The summary, recomputed first when it is marked.
-    const Group& GetCurrentGroup(std::int32_t gi, std::int32_t gj);
+    // The summary, recomputed first when it is marked. Inline: the air
+    // test walks every group of a move's box through it.
+    const Group& GetCurrentGroup(std::int32_t gi, std::int32_t gj)
+    {
+        Group& g = m_groups[Index(gi, gj)];
+        if (g.changed)
+        {
+            UpdateGroup(g, gi, gj);
+            g.changed = false;
+        }
+        return g;
+    }
     const Group& GetGroup(std::int32_t gi, std::int32_t gj) const { return m_groups[Index(gi, gj)]; }
 
     // The nails [i0, i1) x [r0, r1) of a box, clamped to the field.

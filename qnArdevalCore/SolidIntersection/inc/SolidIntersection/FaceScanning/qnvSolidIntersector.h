@@ -146,7 +146,8 @@ public:
     // Whether the nail under p stands higher than p.z; nails of column or
     // row 0 and points off the grid never count.
     bool IsBelowStock(const Point3& p) const;
-    // The first of s, e and their shifts by R along +-x and +-y that IsBelowStock holds for.
+    // Whether IsBelowStock holds for any of e, s and their shifts by R along
+    // +-x and +-y (tried in that order: the end first).
     bool IsAnyProbeBelowStock(const Point3& s, const Point3& e) const;
     // The largest block maximum over the cell window (X columns, interleaved
     // rows, inclusive), refreshing changed blocks; -max when the window is empty.
