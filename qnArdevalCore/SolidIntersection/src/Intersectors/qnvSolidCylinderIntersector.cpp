@@ -573,6 +573,30 @@ struct qnvSolidCylinderIntersector::Scans
             [&](std::int32_t a) { return AxisRowSetUp(sc, line, m, a); }, use);
     }
 
+    // The division's columns a step-over reaches beyond the pass before it,
+    // over the band's rows: lines no recent move touched, asked for while
+    // the set-up is made.
+    static void PrefetchLeadingColumns(const FieldScanner& sc, const qnvSIMoveLine& line)
+    {
+        const float r = line.radius;
+        const bool ahead = line.delta.y > 0.0f;
+        const std::int32_t first =
+            std::max(SI::FirstColumnAt(sc, ahead ? line.start.y + r : line.end.y - r), 0);
+        const std::int32_t last =
+            std::min(SI::LastColumnAt(sc, ahead ? line.end.y + r : line.start.y - r), sc.columnCount - 1);
+        const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line);
+        if (rows.first > rows.second)
+            return;
+        const std::ptrdiff_t bytes = std::ptrdiff_t(rows.second - rows.first + 1) * sizeof(qnvSurfaceElement);
+        for (std::int32_t k = first; k <= last; ++k)
+        {
+            const char* column = reinterpret_cast<const char*>(
+                sc.elements + rows.first + std::ptrdiff_t(sc.step * k + sc.offset) * sc.elementStride);
+            for (std::ptrdiff_t at = 0; at < bytes; at += 64)
+                __builtin_prefetch(column + at, 1, 3);
+        }
+    }
+
     // The set-up the divisions share for a move along the column axis
     // without swapped axes (where every division walks every row): keyed
     // or found, with this division's block filled here first when no other
@@ -611,7 +635,11 @@ struct qnvSolidCylinderIntersector::Scans
         else if (line.delta.x == 0.0f)
         {
             if constexpr (!S)
+            {
+                if (sc.columnStep > 1)
+                    PrefetchLeadingColumns(sc, line);
                 shared = SharedAxisSetUp(self, sc, line);
+            }
             if (shared == nullptr)
                 ScanAxisMove<S, B, C>(sc, line);
             else if constexpr (!S)
