@@ -346,14 +346,14 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
     }
     alignas(16) float heights[kMaxRows + kLanes];
     alignas(16) float roots[kMaxRows + kLanes];
-    // Lanes set in a movemask.
-    static constexpr std::int8_t kSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-    std::int32_t changed = 0, visited = 0;
+    std::int32_t changed = 0;
+    // Visits by lane, summed at the end.
+    __m128i visits = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi32(1), all = _mm_set1_epi32(-1);
     const float columnSpacing = sc.columnSpacing, columnOrigin = sc.columnOrigin;
     const __m128 rSquared = _mm_set1_ps(sphere.rSquared), cz = _mm_set1_ps(sphere.cz);
     const __m128 bottom = _mm_set1_ps(qnvHeightField2d::kBottom);
     const __m128 nan = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
-    const __m128i laneIndex = _mm_set_epi32(3, 2, 1, 0);
     const auto load = [](const std::int32_t* p)
     { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     // The rows of the last, partial group of lanes, the lanes past count
@@ -376,7 +376,7 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
     {
         const std::int32_t field = step * k + offset;
         // The rows from the first to the last whose ranges' hull holds the
-        // column.
+        // column: no row before or after them holds it.
         std::int32_t i0 = top, i1 = bottomRow;
         while (i0 <= i1 && !(rows.hullLow[i0] <= field && field <= rows.hullHigh[i0]))
             ++i0;
@@ -399,30 +399,21 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
         // max(cz - h, bottom) (a NaN stays); visits counted per range.
         const __m128 ll = _mm_set1_ps(l * l);
         const __m128i column = _mm_set1_epi32(field);
-        const __m128i below = _mm_set1_epi32(i0 - 1), above = _mm_set1_epi32(i1 + 1);
+        // The same terms with d^2 = +0: every IEEE step is monotone, so no
+        // row's underside lies below it (a NaN here makes every row's a NaN).
+        // Rows whose nails all stand at or below it lower nothing and need
+        // only their visits counted: most of them, behind the earlier cuts.
+        const __m128 floorZ = _mm_max_ps(bottom, _mm_sub_ps(cz, _mm_sqrt_ps(_mm_sub_ps(rSquared, ll))));
         // The groups with nails to lower, by first row and lanes.
         std::int32_t lowered[kMaxRows / kLanes + 1];
         int loweredMask[kMaxRows / kLanes + 1];
         std::int32_t groups = 0;
-        // Four rows from low[0], high[0], low[1], high[1] and d * d at i.
+        // Four rows from low[0], high[0], low[1], high[1] and d * d at i;
+        // the ranges alone tell the rows held (none outside i0..i1).
         const auto group = [&](std::int32_t i, const std::int32_t* low0, const std::int32_t* high0,
                                const std::int32_t* low1, const std::int32_t* high1, const float* squared)
             __attribute__((always_inline))
         {
-            const __m128i index = _mm_add_epi32(laneIndex, _mm_set1_epi32(i));
-            const __m128i band = _mm_and_si128(_mm_cmpgt_epi32(index, below), _mm_cmpgt_epi32(above, index));
-            const __m128i in0 = _mm_andnot_si128(
-                _mm_or_si128(_mm_cmpgt_epi32(load(low0), column), _mm_cmpgt_epi32(column, load(high0))),
-                band);
-            const __m128i in1 = _mm_andnot_si128(
-                _mm_or_si128(_mm_cmpgt_epi32(load(low1), column), _mm_cmpgt_epi32(column, load(high1))),
-                band);
-            visited +=
-                kSet[_mm_movemask_ps(_mm_castsi128_ps(in0))] + kSet[_mm_movemask_ps(_mm_castsi128_ps(in1))];
-            const __m128 inside = _mm_castsi128_ps(_mm_or_si128(in0, in1));
-            const __m128 h = _mm_sqrt_ps(_mm_sub_ps(rSquared, _mm_add_ps(ll, _mm_loadu_ps(squared))));
-            const __m128 z = _mm_or_ps(_mm_and_ps(inside, _mm_max_ps(bottom, _mm_sub_ps(cz, h))),
-                                       _mm_andnot_ps(inside, nan));
             // The nails' heights of rows i.. up to i1 (no nail past the
             // band is read), those past it at NaN: the rows to lower are
             // those standing above z, a NaN lowering none.
@@ -437,6 +428,18 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
                     held[j] = i + j <= i1 ? line[i + j].height : std::numeric_limits<float>::quiet_NaN();
                 nails = _mm_load_ps(held);
             }
+            const __m128i out0 =
+                _mm_or_si128(_mm_cmpgt_epi32(load(low0), column), _mm_cmpgt_epi32(column, load(high0)));
+            const __m128i out1 =
+                _mm_or_si128(_mm_cmpgt_epi32(load(low1), column), _mm_cmpgt_epi32(column, load(high1)));
+            visits = _mm_add_epi32(visits,
+                                   _mm_add_epi32(_mm_andnot_si128(out0, one), _mm_andnot_si128(out1, one)));
+            if (_mm_movemask_ps(_mm_cmpgt_ps(nails, floorZ)) == 0)
+                return;
+            const __m128 inside = _mm_castsi128_ps(_mm_andnot_si128(_mm_and_si128(out0, out1), all));
+            const __m128 h = _mm_sqrt_ps(_mm_sub_ps(rSquared, _mm_add_ps(ll, _mm_loadu_ps(squared))));
+            const __m128 z = _mm_or_ps(_mm_and_ps(inside, _mm_max_ps(bottom, _mm_sub_ps(cz, h))),
+                                       _mm_andnot_ps(inside, nan));
             const int above = _mm_movemask_ps(_mm_cmpgt_ps(nails, z));
             if (above == 0)
                 return;
@@ -477,6 +480,9 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
                 }
             }
     }
+    alignas(16) std::int32_t laneVisits[kLanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(laneVisits), visits);
+    const std::int32_t visited = laneVisits[0] + laneVisits[1] + laneVisits[2] + laneVisits[3];
     if (changed > 0)
         sc.changed = true;
     if constexpr (MarkGroups)

@@ -403,6 +403,93 @@ TEST(ColumnWalk, SphereRowsLowerTheNailsMarkAndCountAsTheSphereRowWriters)
     }
 }
 
+// Balls one after another over the same rows, each a little further along
+// and at another height, one of them again as it was: most nails stand
+// under an earlier ball's rim and only some of the later ball's rows lower
+// any. The walk lowers, marks and counts as the sphere row writers, ball by
+// ball.
+TEST(ColumnWalk, SphereRowsOverEarlierBallsLowerAsTheSphereRowWriters)
+{
+    const float cA = 10.05f, r = 3.0f;
+    for (const int divisions : {2, 3, 8})
+    {
+        for (int t = 0; t < divisions; ++t)
+        {
+            for (unsigned seed = 0; seed < 4; ++seed)
+            {
+                const bool marks = (seed & 1) == 0;
+                SCOPED_TRACE(std::to_string(divisions) + " divisions, division " + std::to_string(t) +
+                             ", seed " + std::to_string(seed));
+                std::mt19937 random(101u + seed + 7u * unsigned(t) + 31u * unsigned(divisions));
+                std::uniform_real_distribution<float> jitter(-0.12f, 0.12f), height(7.4f, 8.8f);
+                const FieldInterleaving interleaving(divisions, t);
+                std::unique_ptr<Ardeval::qnvFieldWorkpiece> stocks[2];
+                FieldScanner scanners[2];
+                for (int s = 0; s < 2; ++s)
+                {
+                    stocks[s] = MakeTableStock(divisions, true);
+                    ScatterFlags(*stocks[s], unsigned(t + 5));
+                    ClearGroupMarks(*stocks[s], interleaving);
+                    scanners[s] = ScannerOf(*stocks[s], false, interleaving);
+                    scanners[s].stamp.flagB = true;
+                }
+                const FieldScanner& sc = scanners[0];
+                const std::int32_t a0 = FirstRowAt(sc, cA - r), a1 = LastRowAt(sc, cA + r);
+                // Rows over every ball's columns, the same for each.
+                const std::vector<Row> rows = SphereRows(random, sc, a1 - a0 + 1, 9.6f, 4.0f);
+                Ardeval::NailWindow window;
+                window.firstNail = FirstColumnAt(sc, 9.6f - 4.6f);
+                window.lastNail = LastColumnAt(sc, 9.6f + 4.6f);
+                std::int32_t passing = 0;
+                SphereRowRecord record(cA, 0.0f, 0.0f, r * r);
+                for (int ball = 0; ball < 6; ++ball)
+                {
+                    SCOPED_TRACE("ball " + std::to_string(ball));
+                    if (ball != 2)
+                        record =
+                            SphereRowRecord(cA + jitter(random), 8.2f + 0.55f * float(ball) + jitter(random),
+                                            height(random), r * r);
+                    std::int32_t visited[2], changed[2];
+                    for (int s = 0; s < 2; ++s)
+                    {
+                        visited[s] = scanners[s].visitedNails;
+                        changed[s] = scanners[s].changedNails;
+                        scanners[s].changed = false;
+                    }
+                    if (marks)
+                    {
+                        LowerSphereRowByRow<true>(scanners[0], record, a0, rows, window);
+                        EXPECT_TRUE(WalkSphereColumns<true>(scanners[1], record, a0, rows.data(),
+                                                            std::int32_t(rows.size()), window));
+                    }
+                    else
+                    {
+                        LowerSphereRowByRow<false>(scanners[0], record, a0, rows, window);
+                        EXPECT_TRUE(WalkSphereColumns<false>(scanners[1], record, a0, rows.data(),
+                                                             std::int32_t(rows.size()), window));
+                    }
+                    EXPECT_EQ("", Differences(*stocks[1], *stocks[0]));
+                    EXPECT_EQ(scanners[0].visitedNails, scanners[1].visitedNails);
+                    EXPECT_EQ(scanners[0].changedNails, scanners[1].changedNails);
+                    EXPECT_EQ(scanners[0].changed, scanners[1].changed);
+                    EXPECT_EQ(GroupMarks(*stocks[0], interleaving), GroupMarks(*stocks[1], interleaving));
+                    const std::int32_t walkChanged = scanners[1].changedNails - changed[1];
+                    const std::int32_t walkVisited = scanners[1].visitedNails - visited[1];
+                    // The same ball again finds every nail it holds cut.
+                    if (ball == 2)
+                    {
+                        EXPECT_EQ(0, walkChanged);
+                    }
+                    if (ball > 0 && walkChanged > 0 && 2 * walkChanged < walkVisited)
+                        ++passing;
+                }
+                // Most later balls lower some nails and pass most.
+                EXPECT_LE(2, passing);
+            }
+        }
+    }
+}
+
 // A disc's rows as the flat writers lower them, closed at the rim, against
 // the walk over the same rows' columns: off the grid's edge, narrowed by a
 // window, below and above the stock's tops.
