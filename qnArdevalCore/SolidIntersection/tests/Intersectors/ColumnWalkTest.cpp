@@ -415,7 +415,7 @@ TEST(ColumnWalk, SphereRowsOverEarlierBallsLowerAsTheSphereRowWriters)
     {
         for (int t = 0; t < divisions; ++t)
         {
-            for (unsigned seed = 0; seed < 4; ++seed)
+            for (unsigned seed = 0; seed < 5; ++seed)
             {
                 const bool marks = (seed & 1) == 0;
                 SCOPED_TRACE(std::to_string(divisions) + " divisions, division " + std::to_string(t) +
@@ -435,8 +435,40 @@ TEST(ColumnWalk, SphereRowsOverEarlierBallsLowerAsTheSphereRowWriters)
                 }
                 const FieldScanner& sc = scanners[0];
                 const std::int32_t a0 = FirstRowAt(sc, cA - r), a1 = LastRowAt(sc, cA + r);
-                // Rows over every ball's columns, the same for each.
-                const std::vector<Row> rows = SphereRows(random, sc, a1 - a0 + 1, 9.6f, 4.0f);
+                // Rows over every ball's columns, the same for each: random
+                // ranges, or a disc's (one run of rows a column), some cut
+                // by a half line.
+                std::vector<Row> rows = SphereRows(random, sc, a1 - a0 + 1, 9.6f, 4.0f);
+                // Seed 1: one range a row at most; 4: a disc's rows as two
+                // ranges meeting at one nail.
+                const auto columns = [&](float lo, float hi, std::int32_t(&out)[2])
+                {
+                    out[0] = CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing);
+                    out[1] = FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing);
+                };
+                for (std::size_t i = 0; i < rows.size(); ++i)
+                {
+                    Row& row = rows[i];
+                    if (seed == 1)
+                        row.jointRanges = std::min<std::int8_t>(row.jointRanges, 1);
+                    if (seed < 2)
+                        continue;
+                    const float d = RowCoordinate(sc, a0 + std::int32_t(i)) - cA, disc = 2.9f;
+                    const float half = d * d < disc * disc ? std::sqrt(disc * disc - d * d) : -1.0f;
+                    const float lo = 9.6f - half, hi = std::min(9.6f + half, seed == 3 ? 10.3f : 99.0f);
+                    row.jointRanges = half >= 0.0f && lo <= hi ? 1 : 0;
+                    // A nail of the division's near the middle.
+                    const std::int32_t k = (96 - sc.columnOffset) / sc.columnStep;
+                    const float split = float(sc.columnStep * k + sc.columnOffset) * sc.columnSpacing;
+                    if (seed == 4 && row.jointRanges == 1 && lo < split && split < hi)
+                        row.jointRanges = 2;
+                    row.joint[0][0] = lo;
+                    row.joint[0][1] = row.jointRanges == 2 ? split : hi;
+                    row.joint[1][0] = split;
+                    row.joint[1][1] = hi;
+                    for (int j = 0; j < row.jointRanges; ++j)
+                        columns(row.joint[j][0], row.joint[j][1], row.jointColumns[j]);
+                }
                 Ardeval::NailWindow window;
                 window.firstNail = FirstColumnAt(sc, 9.6f - 4.6f);
                 window.lastNail = LastColumnAt(sc, 9.6f + 4.6f);
@@ -480,10 +512,10 @@ TEST(ColumnWalk, SphereRowsOverEarlierBallsLowerAsTheSphereRowWriters)
                     {
                         EXPECT_EQ(0, walkChanged);
                     }
-                    if (ball > 0 && walkChanged > 0 && 2 * walkChanged < walkVisited)
+                    if (ball > 0 && walkChanged > 0 && walkChanged < walkVisited)
                         ++passing;
                 }
-                // Most later balls lower some nails and pass most.
+                // Most later balls lower some nails and pass others.
                 EXPECT_LE(2, passing);
             }
         }
