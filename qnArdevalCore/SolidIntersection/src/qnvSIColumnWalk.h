@@ -326,30 +326,36 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
         return false;
     const std::int32_t step = sc.columnStep, offset = sc.columnOffset;
     std::int32_t low = INT_MAX, high = INT_MIN;
-    // Whether each column's rows form one run: no row with a second range
-    // (its hull then its one range), the ranges' first columns falling then
-    // rising and their last rising then falling (a row between two that
-    // hold a column then holds it too), as a ball's rows do.
-    const std::int32_t *low0 = rows.low[0], *high0 = rows.high[0];
     int second = 0;
-    std::int32_t firstRise = count, lastFall = -1, firstFall = count, lastRise = -1;
     for (std::int32_t i = 0; i < count; ++i)
     {
         low = std::min(low, rows.hullLow[i]);
         high = std::max(high, rows.hullHigh[i]);
         second |= int(rows.low[1][i] != INT_MAX) | int(rows.high[1][i] != INT_MIN);
     }
-    for (std::int32_t i = 1; i < count; ++i)
-    {
-        firstRise = std::min(firstRise, low0[i] > low0[i - 1] ? i : count);
-        lastFall = low0[i] < low0[i - 1] ? i : lastFall;
-        firstFall = std::min(firstFall, high0[i] < high0[i - 1] ? i : count);
-        lastRise = high0[i] > high0[i - 1] ? i : lastRise;
-    }
-    const bool oneRun = second == 0 && lastFall < firstRise && lastRise < firstFall;
     std::int32_t first, last;
     if (!LocalNailsOf(sc, window, low, high, first, last))
         return true;
+    // Whether each column's rows form one run: no row with a second range
+    // (its hull then its one range), the ranges' first columns falling then
+    // rising and their last rising then falling (a row between two that
+    // hold a column then holds it too), as a ball's rows do. Worth its
+    // look at every row from a few columns on.
+    constexpr std::int32_t kRunColumns = 6;
+    bool oneRun = false;
+    if (second == 0 && last - first + 1 >= kRunColumns)
+    {
+        const std::int32_t *low0 = rows.low[0], *high0 = rows.high[0];
+        std::int32_t firstRise = count, lastFall = -1, firstFall = count, lastRise = -1;
+        for (std::int32_t i = 1; i < count; ++i)
+        {
+            firstRise = std::min(firstRise, low0[i] > low0[i - 1] ? i : count);
+            lastFall = low0[i] < low0[i - 1] ? i : lastFall;
+            firstFall = std::min(firstFall, high0[i] < high0[i - 1] ? i : count);
+            lastRise = high0[i] > high0[i - 1] ? i : lastRise;
+        }
+        oneRun = lastFall < firstRise && lastRise < firstFall;
+    }
     const std::int32_t stamp = StampOf(sc.stamp);
     const ChangedNailFlag flag(sc.stamp);
     std::int32_t firstChanged[2][MarkGroups ? kMaxRows : 1];
