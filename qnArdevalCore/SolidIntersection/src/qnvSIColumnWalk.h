@@ -326,14 +326,36 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
         return false;
     const std::int32_t step = sc.columnStep, offset = sc.columnOffset;
     std::int32_t low = INT_MAX, high = INT_MIN;
+    int second = 0;
     for (std::int32_t i = 0; i < count; ++i)
     {
         low = std::min(low, rows.hullLow[i]);
         high = std::max(high, rows.hullHigh[i]);
+        second |= int(rows.low[1][i] != INT_MAX) | int(rows.high[1][i] != INT_MIN);
     }
     std::int32_t first, last;
     if (!LocalNailsOf(sc, window, low, high, first, last))
         return true;
+    // Whether each column's rows form one run: no row with a second range
+    // (its hull then its one range), the ranges' first columns falling then
+    // rising and their last rising then falling (a row between two that
+    // hold a column then holds it too), as a ball's rows do. Worth its
+    // look at every row from a few columns on.
+    constexpr std::int32_t kRunColumns = 6;
+    bool oneRun = false;
+    if (second == 0 && last - first + 1 >= kRunColumns)
+    {
+        const std::int32_t *low0 = rows.low[0], *high0 = rows.high[0];
+        std::int32_t firstRise = count, lastFall = -1, firstFall = count, lastRise = -1;
+        for (std::int32_t i = 1; i < count; ++i)
+        {
+            firstRise = std::min(firstRise, low0[i] > low0[i - 1] ? i : count);
+            lastFall = low0[i] < low0[i - 1] ? i : lastFall;
+            firstFall = std::min(firstFall, high0[i] < high0[i - 1] ? i : count);
+            lastRise = high0[i] > high0[i - 1] ? i : lastRise;
+        }
+        oneRun = lastFall < firstRise && lastRise < firstFall;
+    }
     const std::int32_t stamp = StampOf(sc.stamp);
     const ChangedNailFlag flag(sc.stamp);
     std::int32_t firstChanged[2][MarkGroups ? kMaxRows : 1];
@@ -346,14 +368,14 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
     }
     alignas(16) float heights[kMaxRows + kLanes];
     alignas(16) float roots[kMaxRows + kLanes];
-    // Lanes set in a movemask.
-    static constexpr std::int8_t kSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-    std::int32_t changed = 0, visited = 0;
+    std::int32_t changed = 0;
+    // Visits by lane, summed at the end.
+    __m128i visits = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi32(1), all = _mm_set1_epi32(-1);
     const float columnSpacing = sc.columnSpacing, columnOrigin = sc.columnOrigin;
     const __m128 rSquared = _mm_set1_ps(sphere.rSquared), cz = _mm_set1_ps(sphere.cz);
     const __m128 bottom = _mm_set1_ps(qnvHeightField2d::kBottom);
     const __m128 nan = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
-    const __m128i laneIndex = _mm_set_epi32(3, 2, 1, 0);
     const auto load = [](const std::int32_t* p)
     { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     // The rows of the last, partial group of lanes, the lanes past count
@@ -372,111 +394,142 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
         tailSquared[j] = held ? rows.acrossSquared[whole + j] : 0.0f;
     }
     std::int32_t top = 0, bottomRow = count - 1;
-    for (std::int32_t k = first; k <= last; ++k)
+    // With one run a column, the run's rows are its visits and a group
+    // whose nails stand at or below the column's floor needs no more.
+    std::int32_t runVisits = 0;
+    const auto walk = [&](auto runs)
     {
-        const std::int32_t field = step * k + offset;
-        // The rows from the first to the last whose ranges' hull holds the
-        // column.
-        std::int32_t i0 = top, i1 = bottomRow;
-        while (i0 <= i1 && !(rows.hullLow[i0] <= field && field <= rows.hullHigh[i0]))
-            ++i0;
-        while (i1 >= i0 && !(rows.hullLow[i1] <= field && field <= rows.hullHigh[i1]))
-            --i1;
-        // Rows whose ranges end before the column hold no later column.
-        while (top < i0 && rows.hullHigh[top] < field)
-            ++top;
-        while (bottomRow > i1 && rows.hullHigh[bottomRow] < field)
-            --bottomRow;
-        if (i0 > i1)
-            continue;
-        qnvSurfaceElement* line =
-            sc.elements + firstRow + std::ptrdiff_t(sc.step * k + sc.offset) * sc.elementStride;
-        // ColumnCoordinate(sc, k), as the sphere rows take it.
-        const float y = float(field) * columnSpacing + columnOrigin;
-        const float l = y - sphere.cB;
-        // The ball's underside at the rows' nails of the column, a NaN where
-        // no range holds the nail: h = sqrt(r^2 - (l^2 + d^2)), then
-        // max(cz - h, bottom) (a NaN stays); visits counted per range.
-        const __m128 ll = _mm_set1_ps(l * l);
-        const __m128i column = _mm_set1_epi32(field);
-        const __m128i below = _mm_set1_epi32(i0 - 1), above = _mm_set1_epi32(i1 + 1);
-        // The groups with nails to lower, by first row and lanes.
-        std::int32_t lowered[kMaxRows / kLanes + 1];
-        int loweredMask[kMaxRows / kLanes + 1];
-        std::int32_t groups = 0;
-        // Four rows from low[0], high[0], low[1], high[1] and d * d at i.
-        const auto group = [&](std::int32_t i, const std::int32_t* low0, const std::int32_t* high0,
-                               const std::int32_t* low1, const std::int32_t* high1, const float* squared)
-            __attribute__((always_inline))
+        constexpr bool kOneRun = decltype(runs)::value;
+        for (std::int32_t k = first; k <= last; ++k)
         {
-            const __m128i index = _mm_add_epi32(laneIndex, _mm_set1_epi32(i));
-            const __m128i band = _mm_and_si128(_mm_cmpgt_epi32(index, below), _mm_cmpgt_epi32(above, index));
-            const __m128i in0 = _mm_andnot_si128(
-                _mm_or_si128(_mm_cmpgt_epi32(load(low0), column), _mm_cmpgt_epi32(column, load(high0))),
-                band);
-            const __m128i in1 = _mm_andnot_si128(
-                _mm_or_si128(_mm_cmpgt_epi32(load(low1), column), _mm_cmpgt_epi32(column, load(high1))),
-                band);
-            visited +=
-                kSet[_mm_movemask_ps(_mm_castsi128_ps(in0))] + kSet[_mm_movemask_ps(_mm_castsi128_ps(in1))];
-            const __m128 inside = _mm_castsi128_ps(_mm_or_si128(in0, in1));
-            const __m128 h = _mm_sqrt_ps(_mm_sub_ps(rSquared, _mm_add_ps(ll, _mm_loadu_ps(squared))));
-            const __m128 z = _mm_or_ps(_mm_and_ps(inside, _mm_max_ps(bottom, _mm_sub_ps(cz, h))),
-                                       _mm_andnot_ps(inside, nan));
-            // The nails' heights of rows i.. up to i1 (no nail past the
-            // band is read), those past it at NaN: the rows to lower are
-            // those standing above z, a NaN lowering none.
-            __m128 nails;
-            if (i + kLanes - 1 <= i1)
-                nails =
-                    _mm_setr_ps(line[i].height, line[i + 1].height, line[i + 2].height, line[i + 3].height);
-            else
+            const std::int32_t field = step * k + offset;
+            // The rows from the first to the last whose ranges' hull holds the
+            // column: no row before or after them holds it.
+            std::int32_t i0 = top, i1 = bottomRow;
+            while (i0 <= i1 && !(rows.hullLow[i0] <= field && field <= rows.hullHigh[i0]))
+                ++i0;
+            while (i1 >= i0 && !(rows.hullLow[i1] <= field && field <= rows.hullHigh[i1]))
+                --i1;
+            // Rows whose ranges end before the column hold no later column.
+            while (top < i0 && rows.hullHigh[top] < field)
+                ++top;
+            while (bottomRow > i1 && rows.hullHigh[bottomRow] < field)
+                --bottomRow;
+            if (i0 > i1)
+                continue;
+            if constexpr (kOneRun)
+                runVisits += i1 - i0 + 1;
+            qnvSurfaceElement* line =
+                sc.elements + firstRow + std::ptrdiff_t(sc.step * k + sc.offset) * sc.elementStride;
+            // ColumnCoordinate(sc, k), as the sphere rows take it.
+            const float y = float(field) * columnSpacing + columnOrigin;
+            const float l = y - sphere.cB;
+            // The ball's underside at the rows' nails of the column, a NaN where
+            // no range holds the nail: h = sqrt(r^2 - (l^2 + d^2)), then
+            // max(cz - h, bottom) (a NaN stays); visits counted per range.
+            const __m128 ll = _mm_set1_ps(l * l);
+            const __m128i column = _mm_set1_epi32(field);
+            // The same terms with d^2 = +0: every IEEE step is monotone, so no
+            // row's underside lies below it (a NaN here makes every row's a NaN).
+            // Rows whose nails all stand at or below it lower nothing and need
+            // only their visits counted: most of them, behind the earlier cuts.
+            const __m128 floorZ = _mm_max_ps(bottom, _mm_sub_ps(cz, _mm_sqrt_ps(_mm_sub_ps(rSquared, ll))));
+            // The groups with nails to lower, by first row and lanes.
+            std::int32_t lowered[qnvSIScanShare::kMaxRows / qnvSIScanShare::kLanes + 1];
+            int loweredMask[qnvSIScanShare::kMaxRows / qnvSIScanShare::kLanes + 1];
+            std::int32_t groups = 0;
+            // Four rows from low[0], high[0], low[1], high[1] and d * d at i;
+            // the ranges alone tell the rows held (none outside i0..i1).
+            const auto group = [&](std::int32_t i, const std::int32_t* low0, const std::int32_t* high0,
+                                   const std::int32_t* low1, const std::int32_t* high1, const float* squared)
+                __attribute__((always_inline))
             {
-                alignas(16) float held[kLanes];
-                for (std::int32_t j = 0; j < kLanes; ++j)
-                    held[j] = i + j <= i1 ? line[i + j].height : std::numeric_limits<float>::quiet_NaN();
-                nails = _mm_load_ps(held);
-            }
-            const int above = _mm_movemask_ps(_mm_cmpgt_ps(nails, z));
-            if (above == 0)
-                return;
-            _mm_store_ps(heights + i, z);
-            _mm_store_ps(roots + i, h);
-            lowered[groups] = i;
-            loweredMask[groups++] = above;
-        };
-        std::int32_t i = i0 & ~(kLanes - 1);
-        for (; i <= i1 && i < whole; i += kLanes)
-            group(i, rows.low[0] + i, rows.high[0] + i, rows.low[1] + i, rows.high[1] + i,
-                  rows.acrossSquared + i);
-        // The last lanes past count from the copy: the rows beyond belong
-        // to no block this walk may read.
-        if (i <= i1)
-            group(i, tailLow[0], tailHigh[0], tailLow[1], tailHigh[1], tailSquared);
-        for (std::int32_t g = 0; g < groups; ++g)
-            for (int lanes = loweredMask[g]; lanes != 0; lanes &= lanes - 1)
-            {
-                const std::int32_t i = lowered[g] + __builtin_ctz(unsigned(lanes));
-                const float z = heights[i];
-                qnvSurfaceElement* element = line + i;
-                ++changed;
-                element->height = z;
-                element->vertexData.deviation = -1;
-                element->vertexData.normal[0] = -rows.across[i];
-                element->vertexData.normal[1] = -l;
-                element->vertexData.normal[2] = std::max(roots[i], kMinNormalZ);
-                element->vertexData.stamp = stamp;
-                element->vertexData.flag0 = flag.Of(element->vertexData.flag0);
-                if constexpr (MarkGroups)
+                // The nails' heights of rows i.. up to i1 (no nail past the
+                // band is read), those past it at NaN: the rows to lower are
+                // those standing above z, a NaN lowering none.
+                __m128 nails;
+                if (i + kLanes - 1 <= i1)
+                    nails = _mm_setr_ps(line[i].height, line[i + 1].height, line[i + 2].height,
+                                        line[i + 3].height);
+                else
                 {
-                    const int j = rows.low[0][i] <= field && field <= rows.high[0][i] ? 0 : 1;
-                    ++changedIn[j];
-                    if (lastChanged[j][i] < 0)
-                        firstChanged[j][i] = k;
-                    lastChanged[j][i] = k;
+                    alignas(16) float held[qnvSIScanShare::kLanes];
+                    for (std::int32_t j = 0; j < kLanes; ++j)
+                        held[j] = i + j <= i1 ? line[i + j].height : std::numeric_limits<float>::quiet_NaN();
+                    nails = _mm_load_ps(held);
                 }
-            }
-    }
+                __m128i out0, out1;
+                if constexpr (kOneRun)
+                {
+                    if (_mm_movemask_ps(_mm_cmpgt_ps(nails, floorZ)) == 0)
+                        return;
+                    out0 = _mm_or_si128(_mm_cmpgt_epi32(load(low0), column),
+                                        _mm_cmpgt_epi32(column, load(high0)));
+                    out1 = all;
+                }
+                else
+                {
+                    out0 = _mm_or_si128(_mm_cmpgt_epi32(load(low0), column),
+                                        _mm_cmpgt_epi32(column, load(high0)));
+                    out1 = _mm_or_si128(_mm_cmpgt_epi32(load(low1), column),
+                                        _mm_cmpgt_epi32(column, load(high1)));
+                    visits = _mm_add_epi32(
+                        visits, _mm_add_epi32(_mm_andnot_si128(out0, one), _mm_andnot_si128(out1, one)));
+                    if (_mm_movemask_ps(_mm_cmpgt_ps(nails, floorZ)) == 0)
+                        return;
+                }
+                const __m128 inside = _mm_castsi128_ps(_mm_andnot_si128(_mm_and_si128(out0, out1), all));
+                const __m128 h = _mm_sqrt_ps(_mm_sub_ps(rSquared, _mm_add_ps(ll, _mm_loadu_ps(squared))));
+                const __m128 z = _mm_or_ps(_mm_and_ps(inside, _mm_max_ps(bottom, _mm_sub_ps(cz, h))),
+                                           _mm_andnot_ps(inside, nan));
+                const int above = _mm_movemask_ps(_mm_cmpgt_ps(nails, z));
+                if (above == 0)
+                    return;
+                _mm_store_ps(heights + i, z);
+                _mm_store_ps(roots + i, h);
+                lowered[groups] = i;
+                loweredMask[groups++] = above;
+            };
+            std::int32_t i = i0 & ~(kLanes - 1);
+            for (; i <= i1 && i < whole; i += kLanes)
+                group(i, rows.low[0] + i, rows.high[0] + i, rows.low[1] + i, rows.high[1] + i,
+                      rows.acrossSquared + i);
+            // The last lanes past count from the copy: the rows beyond belong
+            // to no block this walk may read.
+            if (i <= i1)
+                group(i, tailLow[0], tailHigh[0], tailLow[1], tailHigh[1], tailSquared);
+            for (std::int32_t g = 0; g < groups; ++g)
+                for (int lanes = loweredMask[g]; lanes != 0; lanes &= lanes - 1)
+                {
+                    const std::int32_t i = lowered[g] + __builtin_ctz(unsigned(lanes));
+                    const float z = heights[i];
+                    qnvSurfaceElement* element = line + i;
+                    ++changed;
+                    element->height = z;
+                    element->vertexData.deviation = -1;
+                    element->vertexData.normal[0] = -rows.across[i];
+                    element->vertexData.normal[1] = -l;
+                    element->vertexData.normal[2] = std::max(roots[i], kMinNormalZ);
+                    element->vertexData.stamp = stamp;
+                    element->vertexData.flag0 = flag.Of(element->vertexData.flag0);
+                    if constexpr (MarkGroups)
+                    {
+                        const int j = rows.low[0][i] <= field && field <= rows.high[0][i] ? 0 : 1;
+                        ++changedIn[j];
+                        if (lastChanged[j][i] < 0)
+                            firstChanged[j][i] = k;
+                        lastChanged[j][i] = k;
+                    }
+                }
+        }
+    };
+    if (oneRun)
+        walk(std::true_type());
+    else
+        walk(std::false_type());
+    alignas(16) std::int32_t laneVisits[kLanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(laneVisits), visits);
+    const std::int32_t visited = runVisits + laneVisits[0] + laneVisits[1] + laneVisits[2] + laneVisits[3];
     if (changed > 0)
         sc.changed = true;
     if constexpr (MarkGroups)

@@ -403,6 +403,125 @@ TEST(ColumnWalk, SphereRowsLowerTheNailsMarkAndCountAsTheSphereRowWriters)
     }
 }
 
+// Balls one after another over the same rows, each a little further along
+// and at another height, one of them again as it was: most nails stand
+// under an earlier ball's rim and only some of the later ball's rows lower
+// any. The walk lowers, marks and counts as the sphere row writers, ball by
+// ball.
+TEST(ColumnWalk, SphereRowsOverEarlierBallsLowerAsTheSphereRowWriters)
+{
+    const float cA = 10.05f, r = 3.0f;
+    for (const int divisions : {2, 3, 8})
+    {
+        for (int t = 0; t < divisions; ++t)
+        {
+            for (unsigned seed = 0; seed < 5; ++seed)
+            {
+                const bool marks = (seed & 1) == 0;
+                SCOPED_TRACE(std::to_string(divisions) + " divisions, division " + std::to_string(t) +
+                             ", seed " + std::to_string(seed));
+                std::mt19937 random(101u + seed + 7u * unsigned(t) + 31u * unsigned(divisions));
+                std::uniform_real_distribution<float> jitter(-0.12f, 0.12f), height(7.4f, 8.8f);
+                const FieldInterleaving interleaving(divisions, t);
+                std::unique_ptr<Ardeval::qnvFieldWorkpiece> stocks[2];
+                FieldScanner scanners[2];
+                for (int s = 0; s < 2; ++s)
+                {
+                    stocks[s] = MakeTableStock(divisions, true);
+                    ScatterFlags(*stocks[s], unsigned(t + 5));
+                    ClearGroupMarks(*stocks[s], interleaving);
+                    scanners[s] = ScannerOf(*stocks[s], false, interleaving);
+                    scanners[s].stamp.flagB = true;
+                }
+                const FieldScanner& sc = scanners[0];
+                const std::int32_t a0 = FirstRowAt(sc, cA - r), a1 = LastRowAt(sc, cA + r);
+                // Rows over every ball's columns, the same for each: random
+                // ranges, or a disc's (one run of rows a column), some cut
+                // by a half line.
+                std::vector<Row> rows = SphereRows(random, sc, a1 - a0 + 1, 9.6f, 4.0f);
+                // Seed 1: one range a row at most; 4: a disc's rows as two
+                // ranges meeting at one nail.
+                const auto columns = [&](float lo, float hi, std::int32_t(&out)[2])
+                {
+                    out[0] = CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing);
+                    out[1] = FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing);
+                };
+                for (std::size_t i = 0; i < rows.size(); ++i)
+                {
+                    Row& row = rows[i];
+                    if (seed == 1)
+                        row.jointRanges = std::min<std::int8_t>(row.jointRanges, 1);
+                    if (seed < 2)
+                        continue;
+                    const float d = RowCoordinate(sc, a0 + std::int32_t(i)) - cA, disc = 2.9f;
+                    const float half = d * d < disc * disc ? std::sqrt(disc * disc - d * d) : -1.0f;
+                    const float lo = 9.6f - half, hi = std::min(9.6f + half, seed == 3 ? 10.3f : 99.0f);
+                    row.jointRanges = half >= 0.0f && lo <= hi ? 1 : 0;
+                    // A nail of the division's near the middle.
+                    const std::int32_t k = (96 - sc.columnOffset) / sc.columnStep;
+                    const float split = float(sc.columnStep * k + sc.columnOffset) * sc.columnSpacing;
+                    if (seed == 4 && row.jointRanges == 1 && lo < split && split < hi)
+                        row.jointRanges = 2;
+                    row.joint[0][0] = lo;
+                    row.joint[0][1] = row.jointRanges == 2 ? split : hi;
+                    row.joint[1][0] = split;
+                    row.joint[1][1] = hi;
+                    for (int j = 0; j < row.jointRanges; ++j)
+                        columns(row.joint[j][0], row.joint[j][1], row.jointColumns[j]);
+                }
+                Ardeval::NailWindow window;
+                window.firstNail = FirstColumnAt(sc, 9.6f - 4.6f);
+                window.lastNail = LastColumnAt(sc, 9.6f + 4.6f);
+                std::int32_t passing = 0;
+                SphereRowRecord record(cA, 0.0f, 0.0f, r * r);
+                for (int ball = 0; ball < 6; ++ball)
+                {
+                    SCOPED_TRACE("ball " + std::to_string(ball));
+                    if (ball != 2)
+                        record =
+                            SphereRowRecord(cA + jitter(random), 8.2f + 0.55f * float(ball) + jitter(random),
+                                            height(random), r * r);
+                    std::int32_t visited[2], changed[2];
+                    for (int s = 0; s < 2; ++s)
+                    {
+                        visited[s] = scanners[s].visitedNails;
+                        changed[s] = scanners[s].changedNails;
+                        scanners[s].changed = false;
+                    }
+                    if (marks)
+                    {
+                        LowerSphereRowByRow<true>(scanners[0], record, a0, rows, window);
+                        EXPECT_TRUE(WalkSphereColumns<true>(scanners[1], record, a0, rows.data(),
+                                                            std::int32_t(rows.size()), window));
+                    }
+                    else
+                    {
+                        LowerSphereRowByRow<false>(scanners[0], record, a0, rows, window);
+                        EXPECT_TRUE(WalkSphereColumns<false>(scanners[1], record, a0, rows.data(),
+                                                             std::int32_t(rows.size()), window));
+                    }
+                    EXPECT_EQ("", Differences(*stocks[1], *stocks[0]));
+                    EXPECT_EQ(scanners[0].visitedNails, scanners[1].visitedNails);
+                    EXPECT_EQ(scanners[0].changedNails, scanners[1].changedNails);
+                    EXPECT_EQ(scanners[0].changed, scanners[1].changed);
+                    EXPECT_EQ(GroupMarks(*stocks[0], interleaving), GroupMarks(*stocks[1], interleaving));
+                    const std::int32_t walkChanged = scanners[1].changedNails - changed[1];
+                    const std::int32_t walkVisited = scanners[1].visitedNails - visited[1];
+                    // The same ball again finds every nail it holds cut.
+                    if (ball == 2)
+                    {
+                        EXPECT_EQ(0, walkChanged);
+                    }
+                    if (ball > 0 && walkChanged > 0 && walkChanged < walkVisited)
+                        ++passing;
+                }
+                // Most later balls lower some nails and pass others.
+                EXPECT_LE(2, passing);
+            }
+        }
+    }
+}
+
 // A disc's rows as the flat writers lower them, closed at the rim, against
 // the walk over the same rows' columns: off the grid's edge, narrowed by a
 // window, below and above the stock's tops.
