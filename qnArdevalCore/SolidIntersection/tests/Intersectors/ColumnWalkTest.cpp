@@ -333,6 +333,32 @@ void LowerSphereRowByRow(FieldScanner& sc, SphereRowRecord record, std::int32_t 
     }
 }
 
+// One ball row by row on stock 0 and by the column walk on stock 1: the two
+// stocks' nails, counts, change flags and group marks alike.
+void LowerSphereBothWays(FieldScanner (&scanners)[2],
+                         const std::unique_ptr<Ardeval::qnvFieldWorkpiece> (&stocks)[2],
+                         const FieldInterleaving& interleaving, bool marks, const SphereRowRecord& record,
+                         std::int32_t a0, const std::vector<Row>& rows, const Ardeval::NailWindow& window)
+{
+    if (marks)
+    {
+        LowerSphereRowByRow<true>(scanners[0], record, a0, rows, window);
+        EXPECT_TRUE(
+            WalkSphereColumns<true>(scanners[1], record, a0, rows.data(), std::int32_t(rows.size()), window));
+    }
+    else
+    {
+        LowerSphereRowByRow<false>(scanners[0], record, a0, rows, window);
+        EXPECT_TRUE(WalkSphereColumns<false>(scanners[1], record, a0, rows.data(), std::int32_t(rows.size()),
+                                             window));
+    }
+    EXPECT_EQ("", Differences(*stocks[1], *stocks[0]));
+    EXPECT_EQ(scanners[0].visitedNails, scanners[1].visitedNails);
+    EXPECT_EQ(scanners[0].changedNails, scanners[1].changedNails);
+    EXPECT_EQ(scanners[0].changed, scanners[1].changed);
+    EXPECT_EQ(GroupMarks(*stocks[0], interleaving), GroupMarks(*stocks[1], interleaving));
+}
+
 TEST(ColumnWalk, SphereRowsLowerTheNailsMarkAndCountAsTheSphereRowWriters)
 {
     std::mt19937 random(7u);
@@ -378,24 +404,8 @@ TEST(ColumnWalk, SphereRowsLowerTheNailsMarkAndCountAsTheSphereRowWriters)
                         window.firstNail = FirstColumnAt(sc, cB - r) + (cz > 10.0f ? 3 : 0);
                         window.lastNail = LastColumnAt(sc, cB + r) - (cz > 10.0f ? 2 : 0);
                         const SphereRowRecord record(cA, cB, cz, r * r);
-                        if (marks)
-                        {
-                            LowerSphereRowByRow<true>(scanners[0], record, a0, rows, window);
-                            EXPECT_TRUE(WalkSphereColumns<true>(scanners[1], record, a0, rows.data(),
-                                                                std::int32_t(rows.size()), window));
-                        }
-                        else
-                        {
-                            LowerSphereRowByRow<false>(scanners[0], record, a0, rows, window);
-                            EXPECT_TRUE(WalkSphereColumns<false>(scanners[1], record, a0, rows.data(),
-                                                                 std::int32_t(rows.size()), window));
-                        }
-                        EXPECT_EQ("", Differences(*stocks[1], *stocks[0]));
-                        EXPECT_EQ(scanners[0].visitedNails, scanners[1].visitedNails);
-                        EXPECT_EQ(scanners[0].changedNails, scanners[1].changedNails);
-                        EXPECT_EQ(scanners[0].changed, scanners[1].changed);
+                        LowerSphereBothWays(scanners, stocks, interleaving, marks, record, a0, rows, window);
                         EXPECT_LT(0, scanners[1].changedNails);
-                        EXPECT_EQ(GroupMarks(*stocks[0], interleaving), GroupMarks(*stocks[1], interleaving));
                     }
                 }
             }
@@ -488,23 +498,7 @@ TEST(ColumnWalk, SphereRowsOverEarlierBallsLowerAsTheSphereRowWriters)
                         changed[s] = scanners[s].changedNails;
                         scanners[s].changed = false;
                     }
-                    if (marks)
-                    {
-                        LowerSphereRowByRow<true>(scanners[0], record, a0, rows, window);
-                        EXPECT_TRUE(WalkSphereColumns<true>(scanners[1], record, a0, rows.data(),
-                                                            std::int32_t(rows.size()), window));
-                    }
-                    else
-                    {
-                        LowerSphereRowByRow<false>(scanners[0], record, a0, rows, window);
-                        EXPECT_TRUE(WalkSphereColumns<false>(scanners[1], record, a0, rows.data(),
-                                                             std::int32_t(rows.size()), window));
-                    }
-                    EXPECT_EQ("", Differences(*stocks[1], *stocks[0]));
-                    EXPECT_EQ(scanners[0].visitedNails, scanners[1].visitedNails);
-                    EXPECT_EQ(scanners[0].changedNails, scanners[1].changedNails);
-                    EXPECT_EQ(scanners[0].changed, scanners[1].changed);
-                    EXPECT_EQ(GroupMarks(*stocks[0], interleaving), GroupMarks(*stocks[1], interleaving));
+                    LowerSphereBothWays(scanners, stocks, interleaving, marks, record, a0, rows, window);
                     const std::int32_t walkChanged = scanners[1].changedNails - changed[1];
                     const std::int32_t walkVisited = scanners[1].visitedNails - visited[1];
                     // The same ball again finds every nail it holds cut.
