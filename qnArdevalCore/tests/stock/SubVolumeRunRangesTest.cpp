@@ -91,6 +91,12 @@ std::vector<float> Coordinates(float origin, float spacing, std::int32_t nails, 
     return out;
 }
 
+// Coordinates() along one of the field's axes.
+template <class Scaling> std::vector<float> AxisCoordinates(const Scaling& axis, std::int32_t edge)
+{
+    return Coordinates(axis.origin, axis.spacing, axis.count, edge);
+}
+
 // Quotients that are whole numbers (the second field) and quotients that are not.
 struct Field
 {
@@ -110,10 +116,8 @@ TEST(SubVolumeRunRanges, BoxesMarkedAtOnceMarkAsEachBoxAlone)
         const qnvHeightField2d& heights = probe->GetHeightField();
         const std::int32_t edge = probe->GetSubVolumeEdge();
         ASSERT_GT(edge, 1);
-        const std::vector<float> xs = Coordinates(heights.GetScalingX().origin, heights.GetScalingX().spacing,
-                                                  heights.GetScalingX().count, edge);
-        const std::vector<float> ys = Coordinates(heights.GetScalingY().origin, heights.GetScalingY().spacing,
-                                                  heights.GetScalingY().count, edge);
+        const std::vector<float> xs = AxisCoordinates(heights.GetScalingX(), edge);
+        const std::vector<float> ys = AxisCoordinates(heights.GetScalingY(), edge);
         std::mt19937 random(static_cast<unsigned>(xs.size() * 31 + ys.size()));
         std::uniform_int_distribution<std::size_t> pickX(0, xs.size() - 1), pickY(0, ys.size() - 1);
         bool partial = false;
@@ -156,10 +160,8 @@ TEST(SubVolumeRunRanges, OneBoxMarksTheSubVolumesOfItsRange)
         auto probe = Stock(field.low, field.high, field.spacing);
         const qnvHeightField2d& heights = probe->GetHeightField();
         const std::int32_t edge = probe->GetSubVolumeEdge();
-        const std::vector<float> xs = Coordinates(heights.GetScalingX().origin, heights.GetScalingX().spacing,
-                                                  heights.GetScalingX().count, edge);
-        const std::vector<float> ys = Coordinates(heights.GetScalingY().origin, heights.GetScalingY().spacing,
-                                                  heights.GetScalingY().count, edge);
+        const std::vector<float> xs = AxisCoordinates(heights.GetScalingX(), edge);
+        const std::vector<float> ys = AxisCoordinates(heights.GetScalingY(), edge);
         std::mt19937 random(11);
         std::uniform_int_distribution<std::size_t> pickX(0, xs.size() - 1), pickY(0, ys.size() - 1);
         std::size_t marking = 0;
@@ -200,10 +202,8 @@ TEST(SubVolumeRunRanges, GatheredBlocksJoinedMarkAsEachBoxAlone)
         auto probe = Stock(field.low, field.high, field.spacing);
         const qnvHeightField2d& heights = probe->GetHeightField();
         const std::int32_t edge = probe->GetSubVolumeEdge();
-        const std::vector<float> xs = Coordinates(heights.GetScalingX().origin, heights.GetScalingX().spacing,
-                                                  heights.GetScalingX().count, edge);
-        const std::vector<float> ys = Coordinates(heights.GetScalingY().origin, heights.GetScalingY().spacing,
-                                                  heights.GetScalingY().count, edge);
+        const std::vector<float> xs = AxisCoordinates(heights.GetScalingX(), edge);
+        const std::vector<float> ys = AxisCoordinates(heights.GetScalingY(), edge);
         std::mt19937 random(static_cast<unsigned>(xs.size() * 17 + ys.size()));
         std::uniform_int_distribution<std::size_t> pickX(0, xs.size() - 1), pickY(0, ys.size() - 1);
         for (int trial = 0; trial < 30; ++trial)

@@ -34,6 +34,13 @@ using namespace sitest;
 
 namespace
 {
+// One division of an interleaving, and the seed of its random stock.
+struct DivisionCase
+{
+    int interleaving, division;
+    unsigned seed;
+};
+
 // A sloped row of the kind whose heights are taken a block at a time.
 struct SlopedRow : GivenNormal
 {
@@ -313,13 +320,8 @@ TEST(NailBlockMaxima, ARowTakenUnderANewSerialStartsWithoutBoundsOrParts)
 
 TEST(NailBlockMaxima, SkippingRowsLowerTheNailsAsThePlainLoop)
 {
-    struct Case
-    {
-        int interleaving, division;
-        unsigned seed;
-    };
-    const Case cases[] = {{1, 0, 11u}, {3, 1, 12u}, {3, 2, 13u}};
-    for (const Case& c : cases)
+    const DivisionCase cases[] = {{1, 0, 11u}, {3, 1, 12u}, {3, 2, 13u}};
+    for (const DivisionCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "division " << c.division << " of " << c.interleaving);
         auto skipping = Stock(c.interleaving, c.seed), plain = Stock(c.interleaving, c.seed);
@@ -443,13 +445,8 @@ TEST(NailBlockMaxima, ABlockCutInPartsTakesTheHighestOfThem)
 
 TEST(NailBlockMaxima, DiscRowsAcrossTheBoundedRowsLowerAsThePlainLoop)
 {
-    struct Case
-    {
-        int interleaving, division;
-        unsigned seed;
-    };
-    const Case cases[] = {{1, 0, 21u}, {3, 2, 22u}};
-    for (const Case& c : cases)
+    const DivisionCase cases[] = {{1, 0, 21u}, {3, 2, 22u}};
+    for (const DivisionCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "division " << c.division << " of " << c.interleaving);
         auto skipping = Stock(c.interleaving, c.seed), plain = Stock(c.interleaving, c.seed);
@@ -605,13 +602,8 @@ TEST(NailBlockMaxima, FlatRowsPassedOverWholeLeaveWhatTheNailLoopLeaves)
     // nail loop), the nail loop with the same maxima, and the plain loop.
     // The first two must leave the same maxima, misses and counters, all
     // three the same nails.
-    struct Case
-    {
-        int interleaving, division;
-        unsigned seed;
-    };
-    const Case cases[] = {{1, 0, 31u}, {3, 1, 32u}};
-    for (const Case& c : cases)
+    const DivisionCase cases[] = {{1, 0, 31u}, {3, 1, 32u}};
+    for (const DivisionCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "division " << c.division << " of " << c.interleaving);
         ThreeStocks three(c.interleaving, c.division, c.seed);
@@ -1046,13 +1038,8 @@ TEST(NailBlockMaxima, SphereRowsPassedOverLowerAsTheSphereKernel)
     // without maxima. All three must leave the same nails and counters,
     // the first two the same bounds, which hold, and so the same misses:
     // a row under its bounds keeps them as they are on either road.
-    struct Case
-    {
-        int interleaving, division;
-        unsigned seed;
-    };
-    const Case cases[] = {{1, 0, 41u}, {3, 2, 42u}};
-    for (const Case& c : cases)
+    const DivisionCase cases[] = {{1, 0, 41u}, {3, 2, 42u}};
+    for (const DivisionCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "division " << c.division << " of " << c.interleaving);
         ThreeStocks three(c.interleaving, c.division, c.seed);
